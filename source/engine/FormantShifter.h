@@ -1,0 +1,70 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace zelfin
+{
+
+// The Live formant stage: an LPC analysis/synthesis lattice pair that warps the
+// spectral envelope by warpRatio. prepare() may allocate; reset() and
+// softReset() never do.
+struct FormantShifter
+{
+    void prepare (double sampleRateHz, bool soprano);
+    void reset() noexcept;
+    void softReset() noexcept;
+
+    double sampleRate = 48000.0;
+    double warpRatio = 1.0;
+    double stageMix = 0.0;
+    double inEnergy = 0.0;
+    double outEnergy = 0.0;
+    double energyMatch = 1.0;
+    double energySmoothing = 0.0003;
+    double peak = 0.0;
+    double peakDecay = 0.9993;
+    double limiterGain = 1.0;
+    double limiterRelease = 0.0005;
+    double lagWindowHz = 150.0;
+    double predictionError = 1.0;
+    double gainTarget = 1.0;
+    double gain = 1.0;
+    double gainSmoothing = 0.004;
+    double preEmphasisMemory = 0.0;
+    double deEmphasisMemory = 0.0;
+    int32_t order = 28;
+    int32_t hop = 240;
+    int32_t window = 1536;
+    int32_t hopPhase = 0;
+    int64_t samplesIn = 0;
+    std::vector<float> ring;
+    std::vector<double> hann;
+    std::vector<double> lagWindow;
+    std::vector<double> frame;
+    std::vector<double> autocorrelation;
+    std::vector<double> lpcCoefficients;
+    std::vector<double> lpcScratch;
+    std::vector<double> envelope;
+    std::vector<double> preEmphasisResponse;
+    std::vector<double> currentA;
+    std::vector<double> currentB;
+    std::vector<double> targetA;
+    std::vector<double> targetB;
+    std::vector<double> stepA;
+    std::vector<double> stepB;
+    std::vector<double> analysisState;
+    std::vector<double> synthesisState;
+    std::vector<std::complex<double>> fftBuffer;
+
+    // The envelope is computed on a 1024-point spectrum; bins 0..512 are kept.
+    static constexpr int fftSize = 1024;
+    static constexpr int envelopeBins = fftSize / 2 + 1;
+    // The input history holds at least this many samples, and always a whole window.
+    static constexpr int minRingSize = 8192;
+
+    int64_t ringMask() const noexcept { return static_cast<int64_t> (ring.size()) - 1; }
+};
+
+} // namespace zelfin

@@ -1,0 +1,177 @@
+#include "ZelfinAudioProcessor.h"
+
+#include "ParameterLayout.h"
+#include "engine/SampleRate.h"
+
+namespace
+{
+    // Gain and mix changes ramp over 30 ms: short enough to follow a knob,
+    // long enough not to click.
+    constexpr double smoothingSeconds = 0.03;
+    // Work buffers hold at least this many samples whatever block size is announced.
+    constexpr int minWorkSamples = 8192;
+    // Spare samples per half of the dry delay beyond the longest block.
+    constexpr int dryDelaySpare = 4;
+
+    int voiceIndex (const std::atomic<float>& raw) noexcept
+    {
+        return juce::jlimit (0, 2, static_cast<int> (raw.load()));
+    }
+}
+
+juce::AudioProcessor::BusesProperties ZelfinAudioProcessor::makeBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+ZelfinAudioProcessor::ZelfinAudioProcessor()
+    : AudioProcessor (makeBuses()),
+      parameters (*this, nullptr, juce::Identifier ("ZELFIN"), createParameterLayout())
+{
+    const auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+    keyParam = raw ("key");
+    scaleParam = raw ("scale");
+    voiceParam = raw ("voice");
+    midiModeParam = raw ("midiMode");
+    retuneParam = raw ("retune");
+    humanizeParam = raw ("humanize");
+    throatParam = raw ("throat");
+    transposeParam = raw ("transpose");
+    trackingParam = raw ("tracking");
+    mixParam = raw ("mix");
+    outputParam = raw ("output");
+    modeParam = raw ("mode");
+    for (size_t i = 0; i < noteParams.size(); ++i)
+        noteParams[i] = raw (zelfin::noteParamIds[i]);
+
+    heldNoteOrder.reserve (midiNoteHeld.size());
+
+    prepareEngines (currentSampleRate);
+    activeEngine = voiceIndex (*voiceParam);
+    reportLatency();
+}
+
+ZelfinAudioProcessor::~ZelfinAudioProcessor()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+int ZelfinAudioProcessor::studioFlag() const noexcept
+{
+    return modeParam != nullptr && modeParam->load() > 0.5f ? 1 : 0;
+}
+
+void ZelfinAudioProcessor::prepareEngines (double sampleRate)
+{
+    const int studio = studioFlag();
+    for (size_t i = 0; i < engines.size(); ++i)
+    {
+        auto& engine = engines[i];
+        engine.prepare (sampleRate, static_cast<int> (i));
+        if (engine.studioMode.load() != studio)
+        {
+            engine.studioMode = studio;
+            engine.reset();
+        }
+    }
+}
+
+void ZelfinAudioProcessor::reportLatency()
+{
+    // The framework tells the host only when the value differs from the last one.
+    setLatencySamples (engines[static_cast<size_t> (activeEngine.load())].getLatencySamples());
+}
+
+int ZelfinAudioProcessor::getLatencyMs() const
+{
+    return juce::roundToInt (getLatencySamples() * 1000.0 / std::max (currentSampleRate, 1.0));
+}
+
+void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = zelfin::sanitiseSampleRate (sampleRate);
+
+    prepareEngines (currentSampleRate);
+    int maxStudioLatency = 0;
+    for (const auto& engine : engines)
+        maxStudioLatency = std::max (maxStudioLatency, static_cast<int> (engine.studioLatency));
+
+    lastStudioMode = studioFlag();
+    activeEngine = voiceIndex (*voiceParam);
+    reportLatency();
+
+    const int maxBlock = std::max (samplesPerBlock, 1);
+    const auto workSize = static_cast<size_t> (std::max (2 * maxBlock, minWorkSamples));
+    dryMono.resize (workSize, 0.0f);
+    wetMono.resize (workSize, 0.0f);
+
+    // Twice the longest block plus the longest Studio latency: a voice or mode
+    // switch during playback never needs a longer line.
+    const int delayChannels = std::max (getTotalNumInputChannels(), 2);
+    const int delaySamples = (std::max (maxBlock, minWorkSamples) + dryDelaySpare) * 2 + maxStudioLatency;
+    dryDelay.setSize (delayChannels, delaySamples, false, false, false);
+    dryDelay.clear();
+    dryDelayWritePos = 0;
+
+    smoothedOutputGain.reset (currentSampleRate, smoothingSeconds);
+    smoothedMix.reset (currentSampleRate, smoothingSeconds);
+    smoothedOutputGain.setCurrentAndTargetValue (
+        outputParam != nullptr ? juce::Decibels::decibelsToGain (outputParam->load()) : 1.0f);
+    smoothedMix.setCurrentAndTargetValue (mixParam->load() * 0.01f);
+
+    midiNoteHeld.fill (false);
+    heldNoteOrder.clear();
+}
+
+void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+bool ZelfinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void ZelfinAudioProcessor::parameterChanged (const juce::String&, float)
+{
+}
+
+void ZelfinAudioProcessor::handleAsyncUpdate()
+{
+    if (latencyChanged.exchange (false))
+        reportLatency();
+}
+
+void ZelfinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ZelfinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+juce::AudioProcessorEditor* ZelfinAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZelfinAudioProcessor();
+}

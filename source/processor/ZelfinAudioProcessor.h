@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/CorrectionEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+// The object both wrappers create: parameters, state, the three correction
+// engines and the block processing around them.
+class ZelfinAudioProcessor : public juce::AudioProcessor,
+                             public juce::AudioProcessorValueTreeState::Listener,
+                             public juce::AsyncUpdater,
+                             public juce::Timer
+{
+public:
+    ZelfinAudioProcessor();
+    ~ZelfinAudioProcessor() override;
+
+    const juce::String getName() const override { return "ZEL-FIN Pro"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override {}
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // The latency reported to the host, in whole milliseconds.
+    int getLatencyMs() const;
+
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<int32_t> currentProgram { 0 };
+    std::array<zelfin::CorrectionEngine, 3> engines;
+    std::atomic<int32_t> activeEngine { 1 };
+    double currentSampleRate = 48000.0;
+    std::vector<float> dryMono;
+    std::vector<float> wetMono;
+    juce::AudioBuffer<float> dryDelay;
+    int32_t dryDelayWritePos = 0;
+    std::array<bool, 128> midiNoteHeld {};
+    std::vector<int32_t> heldNoteOrder;
+    std::atomic<uint16_t> heldPitchClassMask { 0 };
+    std::atomic<bool> keyScaleChanged { false };
+    std::atomic<bool> latencyChanged { false };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedOutputGain { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedMix { 1.0f };
+    std::atomic<float> inputLevel { 0.0f };
+
+    std::atomic<float>* keyParam = nullptr;
+    std::atomic<float>* scaleParam = nullptr;
+    std::atomic<float>* voiceParam = nullptr;
+    std::atomic<float>* midiModeParam = nullptr;
+    std::atomic<float>* retuneParam = nullptr;
+    std::atomic<float>* humanizeParam = nullptr;
+    std::atomic<float>* throatParam = nullptr;
+    std::atomic<float>* transposeParam = nullptr;
+    std::atomic<float>* trackingParam = nullptr;
+    std::atomic<float>* mixParam = nullptr;
+    std::atomic<float>* outputParam = nullptr;
+    std::atomic<float>* modeParam = nullptr;
+    int32_t lastStudioMode = 0;
+    std::array<std::atomic<float>*, 12> noteParams {};
+
+private:
+    static BusesProperties makeBuses();
+    int studioFlag() const noexcept;
+    void prepareEngines (double sampleRate);
+    void reportLatency();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelfinAudioProcessor)
+};

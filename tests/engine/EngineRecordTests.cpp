@@ -1,0 +1,192 @@
+#include "engine/CorrectionEngine.h"
+#include "engine/SampleRate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+using zelfin::Biquad;
+using zelfin::CorrectionEngine;
+
+namespace
+{
+struct PrepareCase
+{
+    double sampleRate;
+    int voice;
+    double maxPeriod, minPeriod;
+    int studioLatency, liveLatency, ringSize, decimation;
+    double decimatedRate;
+    int minLag, maxLag, yinHop;
+    const char* what;
+};
+
+constexpr PrepareCase prepareCases[] = {
+    { 44100, 0, 315.0,  36.75, 634,  113, 16384, 4, 11025, 9,  81,  28, "44.1 kHz soprano" },
+    { 44100, 1, 518.82, 49.0,  1042, 142, 16384, 4, 11025, 12, 132, 28, "44.1 kHz alto/tenor" },
+    { 44100, 2, 711.29, 73.5,  1427, 180, 32768, 4, 11025, 18, 180, 28, "44.1 kHz low male" },
+    { 48000, 0, 342.86, 40.0,  690,  123, 16384, 4, 12000, 10, 88,  30, "48 kHz soprano" },
+    { 48000, 1, 564.71, 53.33, 1134, 154, 16384, 4, 12000, 13, 144, 30, "48 kHz alto/tenor" },
+    { 48000, 2, 774.19, 80.0,  1553, 196, 32768, 4, 12000, 20, 196, 30, "48 kHz low male" },
+    { 48000, 5, 564.71, 53.33, 1134, 154, 16384, 4, 12000, 13, 144, 30, "unknown range falls back" },
+    { 48000, -1, 564.71, 53.33, 1134, 154, 16384, 4, 12000, 13, 144, 30, "negative range falls back" },
+    { 18000, 1, 211.76, 20.0,  428,  58,  16384, 2, 9000,  10, 108, 23, "lround(1.5) rounds up" },
+    { 17999, 1, 211.75, 20.0,  428,  58,  16384, 1, 17999, 19, 214, 45, "below 18 kHz no decimation" },
+};
+}
+
+TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
+{
+    for (const auto& c : prepareCases)
+    {
+        SCOPED_TRACE (c.what);
+        CorrectionEngine engine;
+        engine.prepare (c.sampleRate, c.voice);
+
+        EXPECT_NEAR (engine.maxPeriod, c.maxPeriod, 0.01);
+        EXPECT_NEAR (engine.minPeriod, c.minPeriod, 0.01);
+        EXPECT_EQ (engine.studioLatency, c.studioLatency);
+        EXPECT_EQ (engine.liveLatency, c.liveLatency);
+        EXPECT_EQ (engine.ringSize, c.ringSize);
+        EXPECT_EQ (engine.ringMask, c.ringSize - 1);
+        EXPECT_EQ (engine.decimation, c.decimation);
+        EXPECT_DOUBLE_EQ (engine.decimatedRate, c.decimatedRate);
+        EXPECT_EQ (engine.minLag, c.minLag);
+        EXPECT_EQ (engine.maxLag, c.maxLag);
+        EXPECT_EQ (engine.yinWindow, c.maxLag);
+        EXPECT_EQ (engine.yinHop, c.yinHop);
+
+        EXPECT_EQ (engine.inputRing.size(), (size_t) c.ringSize);
+        EXPECT_EQ (engine.olaWeights.size(), (size_t) c.ringSize);
+        EXPECT_EQ (engine.decimatedRing.size(), 4096u);
+        EXPECT_EQ (engine.yinFrame.size(), (size_t) (2 * c.maxLag + 4));
+        EXPECT_EQ (engine.yinCmnd.size(), (size_t) (c.maxLag + 2));
+        EXPECT_GE (engine.ringSize, 2 * engine.studioLatency + 8 * engine.maxPeriod + 8192);
+        EXPECT_GT (engine.decimatedRingSize, engine.yinWindow + engine.maxLag);
+    }
+}
+
+TEST (CorrectionEngineRecord, DerivedTimesAtCommonRates)
+{
+    struct Case { double rate; int spliceDistance; double markSpacing; };
+    for (const auto& c : { Case { 44100, 53, 221 }, Case { 48000, 58, 240 } })
+    {
+        CorrectionEngine engine;
+        engine.prepare (c.rate, 1);
+        EXPECT_EQ (engine.minSpliceDistance, c.spliceDistance);
+        EXPECT_DOUBLE_EQ (engine.unvoicedMarkSpacing, c.markSpacing);
+        EXPECT_NEAR (engine.ratioSmoothing, 1.0 - std::exp (-1.0 / (0.002 * c.rate)), 1e-15);
+    }
+}
+
+namespace
+{
+double magnitudeAt (const Biquad& f, double hz, double sampleRate)
+{
+    const auto z = std::polar (1.0, -6.283185307179586 * hz / sampleRate);
+    const auto num = f.b0 + f.b1 * z + f.b2 * z * z;
+    const auto den = 1.0 + f.a1 * z + f.a2 * z * z;
+    return std::abs (num / den);
+}
+}
+
+TEST (CorrectionEngineRecord, AnalysisFiltersAreFourthOrderButterworth)
+{
+    struct Case { double rate; int voice; double highPassHz, lowPassHz; };
+    const Case cases[] = {
+        { 48000, 0, 119.0, 4560.0 }, { 48000, 1, 72.25, 4560.0 }, { 44100, 2, 52.7, 4189.5 },
+        { 8000, 1, 72.25, 3040.0 },   // 0.38 x the undecimated rate wins over 0.45 x rate
+    };
+    for (const auto& c : cases)
+    {
+        CorrectionEngine engine;
+        engine.prepare (c.rate, c.voice);
+        // A fourth-order Butterworth pair is 3 dB down (1/sqrt 2) at its cutoff.
+        const double atHighCut = magnitudeAt (engine.highPass1, c.highPassHz, c.rate)
+                               * magnitudeAt (engine.highPass2, c.highPassHz, c.rate);
+        const double atLowCut = magnitudeAt (engine.lowPass1, c.lowPassHz, c.rate)
+                              * magnitudeAt (engine.lowPass2, c.lowPassHz, c.rate);
+        EXPECT_NEAR (atHighCut, std::sqrt (0.5), 1e-3) << c.rate << " Hz, voice " << c.voice;
+        EXPECT_NEAR (atLowCut, std::sqrt (0.5), 1e-3) << c.rate << " Hz, voice " << c.voice;
+    }
+}
+
+TEST (CorrectionEngineRecord, BiquadRedesignKeepsStateAndProcessesInTransposedForm)
+{
+    Biquad f;
+    EXPECT_DOUBLE_EQ (f.process (0.25), 0.25);   // the default section is the identity
+
+    f.setLowPass (48000, 1000, 0.7071);
+    f.process (1.0);
+    const double z1 = f.z1, z2 = f.z2;
+    f.setHighPass (48000, 200, 0.5);
+    EXPECT_EQ (f.z1, z1);
+    EXPECT_EQ (f.z2, z2);
+
+    const double y = f.process (0.5);
+    EXPECT_DOUBLE_EQ (y, f.b0 * 0.5 + z1);
+}
+
+TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
+{
+    CorrectionEngine engine;
+    engine.prepare (48000, 1);
+    engine.historyWriteCount = 77;
+    engine.pitchHistory[5] = { 60.0f, 60.5f, 61.0f };
+    engine.inputRing[3] = 0.5f;
+    engine.writePosition = 1234;
+    engine.pitchRatio = 1.2;
+    engine.highPass1.z1 = 0.3;
+    engine.firstVoicedFrame = false;
+    engine.studioMode = 1;
+    engine.pitchMarks.reserve (64);
+    engine.pitchMarks.push_back ({});
+
+    engine.reset();
+
+    EXPECT_EQ (engine.historyWriteCount.load(), 77);
+    EXPECT_EQ (engine.pitchHistory[5].targetNote, 61.0f);
+    EXPECT_EQ (engine.inputRing[3], 0.0f);
+    EXPECT_EQ (engine.writePosition, 0);
+    EXPECT_EQ (engine.pitchRatio, 1.0);
+    EXPECT_EQ (engine.highPass1.z1, 0.0);
+    EXPECT_DOUBLE_EQ (engine.period, 0.5 * engine.maxPeriod);
+    EXPECT_FALSE (engine.firstVoicedFrame);
+    EXPECT_EQ (engine.studioMode.load(), 1);
+    EXPECT_TRUE (engine.pitchMarks.empty());
+    EXPECT_GE (engine.pitchMarks.capacity(), 64u);
+}
+
+TEST (CorrectionEngineRecord, ConstructedEngineHoldsNoStorageAndEmptyHistory)
+{
+    CorrectionEngine engine;
+    EXPECT_TRUE (engine.inputRing.empty());
+    EXPECT_EQ (engine.historyWriteCount.load(), 0);
+    for (const auto& row : engine.pitchHistory)
+        ASSERT_EQ (row.detectedNote, 0.0f);
+    EXPECT_EQ (engine.getLatencySamples(), 200);
+}
+
+TEST (CorrectionEngineRecord, AbsurdSampleRatesGiveFiniteBoundedState)
+{
+    const double rates[] = { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(), 10.0e6, 1.0 };
+    for (const double rate : rates)
+    {
+        SCOPED_TRACE (rate);
+        CorrectionEngine engine;
+        engine.prepare (rate, 1);
+        EXPECT_TRUE (std::isfinite (engine.sampleRate));
+        EXPECT_GE (engine.sampleRate, zelfin::minSampleRateHz);
+        EXPECT_LE (engine.sampleRate, zelfin::maxSampleRateHz);
+        for (const auto* f : { &engine.highPass1, &engine.highPass2, &engine.lowPass1, &engine.lowPass2 })
+            EXPECT_TRUE (std::isfinite (f->b0) && std::isfinite (f->a1) && std::isfinite (f->a2));
+        EXPECT_GT (engine.ringSize, 0);
+        EXPECT_LE (engine.ringSize, 1 << 20);
+        EXPECT_GT (engine.liveLatency, 0);
+        EXPECT_LT (engine.maxLag + engine.yinWindow, engine.decimatedRingSize);
+        EXPECT_GE (engine.formantShifter.ring.size(), (size_t) engine.formantShifter.window);
+    }
+}
