@@ -126,4 +126,18 @@ void CorrectionEngine::reset() noexcept
     formantShifter.reset();
 }
 
+float CorrectionEngine::readInterpolated (double position) const noexcept
+{
+    const double whole = std::floor (position);
+    const auto i = static_cast<int64_t> (whole);
+    const auto t = static_cast<float> (position - whole);
+    const auto at = [this] (int64_t pos) { return inputRing[static_cast<size_t> (pos & ringMask)]; };
+    const float p0 = at (i - 1), p1 = at (i), p2 = at (i + 1), p3 = at (i + 2);
+
+    const float c3 = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
+    const float c2 = ((p0 - 2.5f * p1) + (p2 + p2)) - 0.5f * p3;
+    const float c1 = (p2 - p0) * 0.5f;
+    return ((c3 * t + c2) * t + c1) * t + p1;
+}
+
 } // namespace zelfin

@@ -31,6 +31,19 @@ struct CorrectionEngine
 
     int getLatencySamples() const noexcept { return studioMode.load() != 0 ? studioLatency : liveLatency; }
 
+    // One input sample through every stage; the result is the engine's output.
+    float processSample (float x) noexcept;
+
+    // Detection, note choice, glide and history row of one detector hop.
+    void analyseHop() noexcept;
+    int chooseTargetNote (double detectedNote) const noexcept;
+
+    // Four-point Catmull-Rom read of inputRing at a fractional position.
+    float readInterpolated (double position) const noexcept;
+    double findSpliceJump (int direction, double expectedPeriod, int maxWindow, double readDistance) const noexcept;
+    float renderLive() noexcept;
+    float renderStudio() noexcept;
+
     static constexpr int historySize = 2048;
     static constexpr int historyMask = historySize - 1;
 
@@ -106,6 +119,10 @@ struct CorrectionEngine
     double smoothedRatio = 1.0;
     double ratioSmoothing = 0.01;
     bool lastMarkVoiced = false;
+
+    // 1 / clamp (throat, 0.5, 2), set by the processor once per block; the
+    // Studio grains are read at this rate.
+    double throatScale = 1.0;
 };
 
 } // namespace zelfin

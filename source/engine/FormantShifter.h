@@ -16,6 +16,11 @@ struct FormantShifter
     void reset() noexcept;
     void softReset() noexcept;
 
+    // One sample through the stage; a non-finite input must already be 0.
+    float process (float x) noexcept;
+    void analyse() noexcept;
+    void levinsonDurbin (std::vector<double>& reflections, double maxReflection) noexcept;
+
     double sampleRate = 48000.0;
     double warpRatio = 1.0;
     double stageMix = 0.0;
@@ -66,5 +71,8 @@ struct FormantShifter
 
     int64_t ringMask() const noexcept { return static_cast<int64_t> (ring.size()) - 1; }
 };
+
+// In-place radix-2 transform of a power-of-two length; the inverse is scaled by 1 / length.
+void fftInPlace (std::vector<std::complex<double>>& data, bool inverse) noexcept;
 
 } // namespace zelfin

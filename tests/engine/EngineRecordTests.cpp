@@ -190,3 +190,18 @@ TEST (CorrectionEngineRecord, AbsurdSampleRatesGiveFiniteBoundedState)
         EXPECT_GE (engine.formantShifter.ring.size(), (size_t) engine.formantShifter.window);
     }
 }
+
+TEST (CorrectionEngineRecord, InterpolatedReadPassesThroughSamplesAndWraps)
+{
+    CorrectionEngine engine;
+    engine.prepare (48000, 1);
+    const auto size = (int64_t) engine.ringSize;
+    for (int64_t i = 0; i < size; ++i)
+        engine.inputRing[(size_t) i] = (float) std::sin (0.01 * (double) i);
+
+    EXPECT_EQ (engine.readInterpolated (100.0), engine.inputRing[100]);
+    // A slowly varying signal is read between its samples with cubic accuracy.
+    EXPECT_NEAR (engine.readInterpolated (100.25), std::sin (1.0025), 1e-6);
+    // Positions are on an unbounded axis: the read wraps with the ring mask.
+    EXPECT_EQ (engine.readInterpolated ((double) (size + 7)), engine.inputRing[7]);
+}
