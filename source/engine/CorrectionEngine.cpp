@@ -1,6 +1,7 @@
 #include "CorrectionEngine.h"
 
 #include "SampleRate.h"
+#include "StudioShifter.h"
 #include "VoiceRange.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ void CorrectionEngine::prepare (double sampleRateHz, int voiceRangeIndex)
     highPass2.setHighPass (sr, highPassShare * range.minHz, butterworthQ2);
     olaAccumulator.assign (static_cast<size_t> (ringSize), 0.0f);
     olaWeights.assign (static_cast<size_t> (ringSize), 0.0f);
+    pitchMarks.reserve (studioMarkCapacity (ringSize, minPeriod));
 
     decimation = std::max (lroundToInt32 (sr / detectorRateHz), 1);
     decimatedRate = sr / decimation;
