@@ -44,17 +44,19 @@ void fftInPlace (std::vector<std::complex<double>>& data, bool inverse) noexcept
         const std::complex<double> step { std::cos (theta), std::sin (theta) };
         const size_t half = len >> 1;
 
-        for (size_t start = 0; start < n; start += len)
+        // Every block of a stage uses the same twiddle sequence, so it is
+        // advanced once per stage and applied across the blocks.
+        std::complex<double> w { 1.0, 0.0 };
+        for (size_t j = 0; j < half; ++j)
         {
-            std::complex<double> w { 1.0, 0.0 };
-            for (size_t j = 0; j < half; ++j)
+            for (size_t start = 0; start < n; start += len)
             {
                 const auto u = data[start + j];
                 const auto v = multiply (data[start + j + half], w);
                 data[start + j] = u + v;
                 data[start + j + half] = u - v;
-                w = multiply (w, step);
             }
+            w = multiply (w, step);
         }
     }
 

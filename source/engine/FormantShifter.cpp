@@ -258,13 +258,7 @@ void FormantShifter::analyse() noexcept
         previous = s;
     }
 
-    for (size_t lag = 0; lag < autocorrelation.size(); ++lag)
-    {
-        double sum = 0.0;
-        for (size_t m = lag; m < frameLength; ++m)
-            sum += frame[m - lag] * frame[m];
-        autocorrelation[lag] = lagWindow[lag] * sum;
-    }
+    frameAutocorrelation();
 
     if (autocorrelation[0] < silentFrameEnergy)
     {
@@ -325,6 +319,44 @@ void FormantShifter::analyse() noexcept
     {
         stepA[i] = (targetA[i] - currentA[i]) / hop;
         stepB[i] = (targetB[i] - currentB[i]) / hop;
+    }
+}
+
+// The sums of four neighbouring lags run side by side, each still over m in
+// increasing order, so the result is exactly that of one lag at a time at a
+// fraction of the time: the four additions do not wait for each other.
+void FormantShifter::frameAutocorrelation() noexcept
+{
+    const size_t frameLength = frame.size();
+    const double* f = frame.data();
+    const size_t lags = autocorrelation.size();
+    constexpr size_t together = 4;
+
+    size_t lag = 0;
+    for (; lag + together <= lags && lag + together <= frameLength; lag += together)
+    {
+        double sum[together] = {};
+        for (size_t j = 0; j + 1 < together; ++j)
+            for (size_t m = lag + j; m < lag + together - 1; ++m)
+                sum[j] += f[m - lag - j] * f[m];
+
+        for (size_t m = lag + together - 1; m < frameLength; ++m)
+        {
+            const double x = f[m];
+            for (size_t j = 0; j < together; ++j)
+                sum[j] += f[m - lag - j] * x;
+        }
+
+        for (size_t j = 0; j < together; ++j)
+            autocorrelation[lag + j] = lagWindow[lag + j] * sum[j];
+    }
+
+    for (; lag < lags; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t m = lag; m < frameLength; ++m)
+            sum += f[m - lag] * f[m];
+        autocorrelation[lag] = lagWindow[lag] * sum;
     }
 }
 

@@ -29,6 +29,9 @@ struct FormantShifter
     // `order` reflections (each limited to +-maxReflection) and predictionError.
     void levinsonDurbin (std::vector<double>& reflections, double maxReflection) noexcept;
 
+    // The lag-windowed autocorrelation of frame, lags 0 .. order.
+    void frameAutocorrelation() noexcept;
+
     // Both lattices glide to all-zero coefficients (a plain pass-through) over one hop.
     void glideToPassThrough() noexcept;
     // Stops the coefficients where they are.
