@@ -42,6 +42,14 @@ struct StudioRig
         return out;
     }
 
+    // What the detector would report for a steady voice.
+    void holdVoiced (double periodSamples, double pitchRatio = 1.0)
+    {
+        engine.voiced = true;
+        engine.period = periodSamples;
+        engine.pitchRatio = pitchRatio;
+    }
+
     // Leaves the newest sample at `now` without running the shifter.
     void jumpTo (int64_t now) { engine.writePosition = now + 1; }
 
@@ -146,9 +154,7 @@ TEST (StudioShifter, VoicedGrainsRepeatAtThePeriodOverTheRatio)
         SCOPED_TRACE (c.what);
         StudioRig rig;
         auto& e = rig.engine;
-        e.voiced = true;
-        e.period = rate / f0;
-        e.pitchRatio = c.ratio;
+        rig.holdVoiced (rate / f0, c.ratio);
         const auto out = rig.run (input);
 
         const double expected = e.period / c.ratio;
@@ -176,8 +182,7 @@ TEST (StudioShifter, ThroatScalesTheFormantsAndKeepsThePitch)
         SCOPED_TRACE (c.what);
         StudioRig rig;
         auto& e = rig.engine;
-        e.voiced = true;
-        e.period = rate / f0;
+        rig.holdVoiced (rate / f0);
         e.throatScale = 1.0 / c.throat;
         const auto out = rig.run (input);
 
@@ -272,9 +277,7 @@ TEST (StudioShifter, VoicedMarkSearch)
         StudioRig rig;
         auto& e = rig.engine;
         constexpr double previous = 1000.0;
-        e.voiced = true;
-        e.period = c.period;
-        e.pitchRatio = 1.25;
+        rig.holdVoiced (c.period, 1.25);
         e.lastMarkPosition = previous;
         e.lastMarkVoiced = c.lastVoiced;
         e.nextSynthesisPosition = 1.0e9;   // no grains: only the marks
@@ -377,9 +380,7 @@ TEST (StudioShifter, MarkListNeverReallocatesWhileRunning)
         auto& e = rig.engine;
         ASSERT_GE (e.pitchMarks.capacity(), zelfin::studioMarkCapacity (e.ringSize, e.minPeriod));
         const auto capacity = e.pitchMarks.capacity();
-        e.voiced = true;
-        e.period = c.period;
-        e.pitchRatio = 1.3;
+        rig.holdVoiced (c.period, 1.3);
 
         const auto input = zelfin::test::renderHarmonicVowel (48000.0 / c.period, zelfin::test::openVowel(), 48000, 48000);
         const PitchMark* storage = nullptr;
