@@ -36,6 +36,7 @@ void fftInPlace (std::vector<std::complex<double>>& data, bool inverse) noexcept
             std::swap (data[i], data[j]);
     }
 
+    double* const parts = reinterpret_cast<double*> (data.data());
     for (size_t len = 2; len <= n; len <<= 1)
     {
         const double theta = (inverse ? twoPi : -twoPi) / static_cast<double> (len);
@@ -45,16 +46,26 @@ void fftInPlace (std::vector<std::complex<double>>& data, bool inverse) noexcept
         const size_t half = len >> 1;
 
         // Every block of a stage uses the same twiddle sequence, so it is
-        // advanced once per stage and applied across the blocks.
+        // advanced once per stage and applied across the blocks. The butterfly
+        // is written on the real and imaginary parts (which the standard lets a
+        // complex array be read as), in an order the compiler can pair up; each
+        // part is the same sum of the same products as the complex multiply.
         std::complex<double> w { 1.0, 0.0 };
         for (size_t j = 0; j < half; ++j)
         {
+            const double wr = w.real(), wi = w.imag(), negativeWi = -wi;
             for (size_t start = 0; start < n; start += len)
             {
-                const auto u = data[start + j];
-                const auto v = multiply (data[start + j + half], w);
-                data[start + j] = u + v;
-                data[start + j + half] = u - v;
+                double* const upper = parts + 2 * (start + j);
+                double* const lower = parts + 2 * (start + j + half);
+                const double ar = lower[0], ai = lower[1];
+                const double vr = ar * wr + ai * negativeWi;
+                const double vi = ai * wr + ar * wi;
+                const double ur = upper[0], ui = upper[1];
+                upper[0] = ur + vr;
+                upper[1] = ui + vi;
+                lower[0] = ur - vr;
+                lower[1] = ui - vi;
             }
             w = multiply (w, step);
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <utility>
 #include <vector>
 
 using Signal = std::vector<std::complex<double>>;
@@ -30,6 +31,49 @@ Signal naiveDft (const Signal& x)
         for (size_t m = 0; m < n; ++m)
             result[k] += x[m] * std::polar (1.0, -2.0 * M_PI * (double) ((k * m) % n) / (double) n);
     return result;
+}
+
+// The transform in its plainest form: bit reversal, then per stage and block a
+// twiddle that starts at 1 and advances by complex multiplication.
+void textbookFft (Signal& data, bool inverse)
+{
+    const size_t n = data.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n / 2;
+        while (j & bit)
+        {
+            j ^= bit;
+            bit /= 2;
+        }
+        j ^= bit;
+        if (i < j)
+            std::swap (data[i], data[j]);
+    }
+    const auto times = [] (std::complex<double> a, std::complex<double> b) -> std::complex<double>
+    {
+        return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
+    };
+    for (size_t len = 2; len <= n; len *= 2)
+    {
+        const double theta = (inverse ? 1.0 : -1.0) * 6.28318530717958 / (double) len;
+        const std::complex<double> step { std::cos (theta), std::sin (theta) };
+        for (size_t s = 0; s < n; s += len)
+        {
+            std::complex<double> w { 1.0, 0.0 };
+            for (size_t j = 0; j < len / 2; ++j)
+            {
+                const auto u = data[s + j];
+                const auto v = times (data[s + j + len / 2], w);
+                data[s + j] = u + v;
+                data[s + j + len / 2] = u - v;
+                w = times (w, step);
+            }
+        }
+    }
+    if (inverse)
+        for (auto& x : data)
+            x /= (double) n;
 }
 
 double largestDifference (const Signal& a, const Signal& b)
@@ -62,6 +106,22 @@ TEST (Fft, ForwardMatchesTheDefinitionAndInverseRoundTrips)
         auto roundTrip = spectrum;
         zelfin::fftInPlace (roundTrip, true);
         EXPECT_LT (largestDifference (roundTrip, input), 1e-12);
+    }
+}
+
+// The loops are arranged for speed; the numbers must stay those of the plain form.
+TEST (Fft, SameBitsAsTheTextbookLoops)
+{
+    for (const bool inverse : { false, true })
+    {
+        auto fast = randomSignal (1024, 7), plain = fast;
+        zelfin::fftInPlace (fast, inverse);
+        textbookFft (plain, inverse);
+        for (size_t k = 0; k < fast.size(); ++k)
+        {
+            ASSERT_EQ (fast[k].real(), plain[k].real()) << k;
+            ASSERT_EQ (fast[k].imag(), plain[k].imag()) << k;
+        }
     }
 }
 
