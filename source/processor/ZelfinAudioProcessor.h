@@ -83,8 +83,17 @@ public:
 private:
     static BusesProperties makeBuses();
     int studioFlag() const noexcept;
+    int selectedVoice() const noexcept;
     void prepareEngines (double sampleRate);
     void reportLatency();
+
+    // Steps of processBlock.
+    void updateHeldNotes (const juce::MidiBuffer& midiMessages) noexcept;
+    zelfin::CorrectionEngine& selectEngine();
+    zelfin::CorrectionSettings makeSettings() const noexcept;
+    void mixDownAndMeter (const juce::AudioBuffer<float>& buffer, int numIn) noexcept;
+    void guardAgainstRunaway (int numSamples) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numIn, int engineLatency) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelfinAudioProcessor)
 };
