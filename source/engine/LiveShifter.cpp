@@ -182,12 +182,9 @@ double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, i
     for (int k = 0; k < window; k += stride)
         referenceEnergy += at (reference + k) * at (reference + k);
 
-    auto best = static_cast<double> (std::lround (p));
-    double bestScore = -2.0;
-    const auto first = static_cast<int> (std::ceil (lo)), last = static_cast<int> (std::floor (hi));
-    for (int i = first; i <= last; ++i)
+    const auto score = [&] (int lag)
     {
-        const int64_t candidate = reference + static_cast<int64_t> (direction) * i;
+        const int64_t candidate = reference + static_cast<int64_t> (direction) * lag;
         double correlation = 0.0, candidateEnergy = 0.0;
         for (int k = 0; k < window; k += stride)
         {
@@ -195,13 +192,35 @@ double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, i
             correlation += at (reference + k) * c;
             candidateEnergy += c * c;
         }
-        const double score = correlation / std::sqrt (candidateEnergy * referenceEnergy + energyFloor)
-                           - lagPenalty * std::abs (i - p) / p;
-        if (score > bestScore)
+        return correlation / std::sqrt (candidateEnergy * referenceEnergy + energyFloor) - lagPenalty * std::abs (lag - p) / p;
+    };
+
+    const auto first = static_cast<int> (std::ceil (lo)), last = static_cast<int> (std::floor (hi));
+    int best = -1;
+    double bestScore = -2.0;
+    for (int i = first; i <= last; ++i)
+    {
+        const double s = score (i);
+        if (s > bestScore)
         {
-            bestScore = score;
+            bestScore = s;
             best = i;
         }
+    }
+
+    if (best < 0)
+        return static_cast<double> (std::lround (p));
+
+    // Whole-sample jumps would put every splice up to half a sample off the
+    // period: at an octave's shift, hundreds of splices a second, that is a
+    // pitch error of several cents. The vertex of the scores between the
+    // neighbouring lags places the jump between samples.
+    if (best > first && best < last)
+    {
+        const double before = score (best - 1), after = score (best + 1);
+        const double den = before - 2.0 * bestScore + after;
+        if (den < 0.0)
+            return best + std::clamp (0.5 * (before - after) / den, -0.5, 0.5);
     }
     return best;
 }
