@@ -41,6 +41,32 @@ namespace
 
     constexpr int maxHeldHops = 4;
 
+    // Sum over j < n of (a[j] - b[j])^2, the difference formed in the input
+    // type and accumulated in double. Four running sums break the chain of
+    // dependent additions (the detector's main cost) without changing the result
+    // beyond rounding.
+    template <typename Sample>
+    double sumOfSquaredDifferences (const Sample* a, const Sample* b, int n) noexcept
+    {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            const auto d0 = static_cast<double> (a[j] - b[j]), d1 = static_cast<double> (a[j + 1] - b[j + 1]);
+            const auto d2 = static_cast<double> (a[j + 2] - b[j + 2]), d3 = static_cast<double> (a[j + 3] - b[j + 3]);
+            s0 += d0 * d0;
+            s1 += d1 * d1;
+            s2 += d2 * d2;
+            s3 += d3 * d3;
+        }
+        for (; j < n; ++j)
+        {
+            const auto d = static_cast<double> (a[j] - b[j]);
+            s0 += d * d;
+        }
+        return (s0 + s1) + (s2 + s3);
+    }
+
     double median3 (double a, double b, double c) noexcept
     {
         return std::max (std::min (a, b), std::min (std::max (a, b), c));
@@ -107,17 +133,29 @@ double CorrectionEngine::refinePeriod (double yinPeriod) const noexcept
 
     const int lags = std::min (hi - lo + 1, maxRefinementLags);
     std::array<double, maxRefinementLags> sums {};
-    const auto at = [this] (int64_t position) { return analysisRing[static_cast<size_t> (position & ringMask)]; };
 
-    for (int l = 0; l < lags; ++l)
+    // The stretch compared is contiguous in the ring but for the few hops where
+    // it wraps round the end; those take the slower masked reads.
+    const auto first = static_cast<size_t> (start & ringMask);
+    if (first + static_cast<size_t> (window + lo + lags) <= analysisRing.size())
     {
-        double sum = 0.0;
-        for (int j = 0; j < window; ++j)
+        const float* segment = analysisRing.data() + first;
+        for (int l = 0; l < lags; ++l)
+            sums[static_cast<size_t> (l)] = sumOfSquaredDifferences (segment, segment + lo + l, window);
+    }
+    else
+    {
+        const auto at = [this] (int64_t position) { return analysisRing[static_cast<size_t> (position & ringMask)]; };
+        for (int l = 0; l < lags; ++l)
         {
-            const float d = at (start + j) - at (start + j + lo + l);
-            sum += static_cast<double> (d) * d;
+            double sum = 0.0;
+            for (int j = 0; j < window; ++j)
+            {
+                const float d = at (start + j) - at (start + j + lo + l);
+                sum += static_cast<double> (d) * d;
+            }
+            sums[static_cast<size_t> (l)] = sum;
         }
-        sums[static_cast<size_t> (l)] = sum;
     }
 
     int best = 0;
@@ -154,15 +192,7 @@ void CorrectionEngine::detectPitch() noexcept
 
     const double* frame = yinFrame.data();
     for (int tau = 1; tau <= maxLag; ++tau)
-    {
-        double sum = 0.0;
-        for (int j = 0; j < yinWindow; ++j)
-        {
-            const double d = frame[j] - frame[j + tau];
-            sum += d * d;
-        }
-        yinDifference[static_cast<size_t> (tau)] = sum;
-    }
+        yinDifference[static_cast<size_t> (tau)] = sumOfSquaredDifferences (frame, frame + tau, yinWindow);
 
     yinCmnd[0] = 1.0;
     double runningSum = 0.0;
