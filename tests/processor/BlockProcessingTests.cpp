@@ -1,5 +1,6 @@
 #include "processor/ZelfinAudioProcessor.h"
 #include "support/ProcessorHarness.h"
+#include "support/SyntheticVoice.h"
 
 #include <gtest/gtest.h>
 
@@ -304,4 +305,26 @@ TEST_F (Block, BlocksLongerThanPreparedGrowTheWorkBuffers)
     EXPECT_GE (p.dryMono.size(), 20000u);
     EXPECT_EQ (p.wetMono.size(), p.dryMono.size());
     EXPECT_EQ (active().writePosition, 20000);
+}
+
+TEST (BlockPartition, OutputDoesNotDependOnHowTheHostCutsBlocks)
+{
+    using namespace zelfin::test;
+    VoiceSettings v;
+    v.vibratoCents = 40.0;
+    const auto input = renderVoice (v, { { 0.6, 200.0, 260.0 }, { 0.1, 0.0, 0.0 }, { 0.4, 310.0, 290.0 } });
+
+    std::vector<float> reference;
+    for (const int blockSize : { 512, 1, 37, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        ZelfinAudioProcessor p;
+        setPlain (p, "transpose", -5.0f);
+        p.prepareToPlay (48000, 512);
+        const auto output = processMono (p, input, blockSize);
+        if (reference.empty())
+            reference = output;
+        else
+            EXPECT_EQ (output, reference);
+    }
 }
