@@ -29,6 +29,7 @@ namespace
     constexpr double instantGlideSeconds = 0.0001;
 
     constexpr double maxShiftSemitones = 24.0;
+    constexpr double secondsPerMs = 0.001;
 
     int pitchClass (int note) noexcept { return ((note % semitonesPerOctave) + semitonesPerOctave) % semitonesPerOctave; }
 
@@ -94,7 +95,7 @@ void CorrectionEngine::updateCorrection() noexcept
 
         const double goal = target >= 0 ? target - detectedNote : 0.0;
 
-        double tau = settings.retuneMs * 0.001;
+        double tau = settings.retuneMs * secondsPerMs;
         if (settings.humanize > 0.0)
         {
             const double ramp = std::clamp ((timeOnTarget - humanizeDelaySeconds) / humanizeRampSeconds, 0.0, 1.0);

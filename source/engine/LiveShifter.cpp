@@ -15,6 +15,9 @@ namespace
     constexpr double minSpeed = 0.4, maxSpeed = 2.5;
     constexpr double spliceDeadBand = 0.0002;
 
+    // The pointer starts once its first read and the read's left neighbour
+    // lie at or after the first sample written.
+    constexpr int64_t startMarginSamples = 4;
     // Cubic reads use two samples after the pointer; one more is spare.
     constexpr double minReadDistance = 3.0;
     // Beyond this share of the ring the pointer is lost: start again.
@@ -51,7 +54,7 @@ namespace
 // to where the waveform best matches, under a raised-cosine crossfade.
 float CorrectionEngine::renderLive() noexcept
 {
-    if (writePosition <= liveLatency + static_cast<int64_t> (backwardMargin))
+    if (writePosition <= liveLatency + startMarginSamples)
         return 0.0f;
 
     const int64_t now = writePosition - 1;

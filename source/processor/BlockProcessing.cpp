@@ -15,6 +15,10 @@ namespace
     // The meter falls by this factor per block and jumps up to a new peak at once.
     constexpr float meterDecayPerBlock = 0.85f;
 
+    constexpr int semitonesPerOctave = 12;
+    constexpr double concertPitchHz = 440.0;   // MIDI note 69
+    constexpr double perPercent = 0.01;
+
     constexpr double minThroat = 0.5, maxThroat = 2.0;
     constexpr double maxShiftSemitones = 24.0;
     constexpr double minWarpRatio = 0.5, maxWarpRatio = 2.0;
@@ -43,7 +47,7 @@ void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     uint16_t heldMask = 0;
     for (const auto note : heldNoteOrder)
-        heldMask = static_cast<uint16_t> (heldMask | (1u << (note % 12)));
+        heldMask = static_cast<uint16_t> (heldMask | (1u << (note % semitonesPerOctave)));
     heldPitchClassMask = heldMask;
 
     auto& engine = selectEngine();
@@ -63,7 +67,7 @@ void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (engine.studioMode.load() == 0)
     {
         const double transpose = std::clamp (engine.settings.transpose, -maxShiftSemitones, maxShiftSemitones);
-        engine.formantShifter.warpRatio = std::clamp (engine.throatScale / std::exp2 (transpose / 12.0),
+        engine.formantShifter.warpRatio = std::clamp (engine.throatScale / std::exp2 (transpose / semitonesPerOctave),
                                                       minWarpRatio, maxWarpRatio);
     }
 
@@ -136,17 +140,17 @@ zelfin::CorrectionSettings ZelfinAudioProcessor::makeSettings() const noexcept
 
     zelfin::CorrectionSettings s;
     s.retuneMs = raw (retuneParam);
-    s.humanize = raw (humanizeParam) * 0.01;
-    s.throat = raw (throatParam) * 0.01;
+    s.humanize = raw (humanizeParam) * perPercent;
+    s.throat = raw (throatParam) * perPercent;
     s.transpose = std::round (raw (transposeParam));
-    s.tracking = raw (trackingParam) * 0.01;
+    s.tracking = raw (trackingParam) * perPercent;
     s.wet = 1.0;
     s.noteMask = 0;
     for (size_t i = 0; i < noteParams.size(); ++i)
         if (noteParams[i]->load() > 0.5f)
             s.noteMask = static_cast<uint16_t> (s.noteMask | (1u << i));
     s.midiMode = std::clamp (static_cast<int> (midiModeParam->load()), 0, 2);
-    s.referenceHz = 440.0;
+    s.referenceHz = concertPitchHz;
     return s;
 }
 
@@ -201,7 +205,7 @@ void ZelfinAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int nu
 
     const float dB = outputParam->load();
     smoothedOutputGain.setTargetValue (juce::Decibels::decibelsToGain (dB));
-    smoothedMix.setTargetValue (mixParam->load() * 0.01f);
+    smoothedMix.setTargetValue (mixParam->load() * static_cast<float> (perPercent));
 
     const int channels = std::min (dryDelay.getNumChannels(), numIn);
     float* const* io = buffer.getArrayOfWritePointers();
