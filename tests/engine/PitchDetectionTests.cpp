@@ -172,3 +172,40 @@ TEST (PitchDetection, InputBeyondFloatRangeGivesNoPitch)
         EXPECT_TRUE (std::isfinite (r.detectedNote) && std::isfinite (r.outputNote) && std::isfinite (r.targetNote));
     }
 }
+
+TEST (PitchDetection, OctaveGuardPrefersTheHeldLagOnlyWhenItsDipIsNearlyAsGood)
+{
+    // A decimated frame with a tone of 40 lags, its subharmonic (80 lags) and
+    // noise: the dip at 40 misses the absolute threshold, the one at 80 passes.
+    struct Case { double subharmonic, noise; bool held; double expectedLag; const char* what; };
+    constexpr Case cases[] = {
+        { 0.22, 0.45, true, 40.0, "dips 0.21 and 0.125: the held lag wins" },
+        { 0.30, 0.40, true, 80.0, "dips 0.26 and 0.10: the deeper dip an octave down stands" },
+        { 0.22, 0.45, false, 80.0, "nothing held: no guard" },
+    };
+    constexpr double heldLag = 40.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CorrectionEngine e;
+        e.prepare (48000, zelfin::VoiceRange::altoTenor);
+        const int frameLength = e.yinWindow + e.maxLag;
+        uint32_t state = 7;
+        for (int i = 0; i < frameLength; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const double noise = static_cast<double> (state >> 8) / 8388608.0 - 1.0;
+            e.decimatedRing[static_cast<size_t> (i)] = static_cast<float> (
+                0.5 * (std::sin (twoPi * i / heldLag) + c.subharmonic * std::sin (twoPi * i / (2.0 * heldLag)) + c.noise * noise));
+        }
+        e.decimatedWritePosition = frameLength;
+        e.writePosition = 100;   // too little full-rate history: no refinement
+        e.voiced = c.held;
+        e.period = heldLag * e.decimation;
+
+        e.detectPitch();
+
+        const double lag = c.held ? e.period / e.decimation : std::exp (e.pendingOnsetLogPeriod) / e.decimation;
+        EXPECT_NEAR (lag, c.expectedLag, 1.0);
+    }
+}
