@@ -1,7 +1,7 @@
 // Renders a synthetic sung vowel through ZelfinAudioProcessor::processBlock at
 // the common rates, block sizes and both modes, and prints what it costs:
 // CPU time per second of audio, the real-time factor, and the slowest block
-// as a share of the time the block lasts.
+// as a share of the time the block lasts (by its own CPU time and by the wall clock).
 //
 //     benchmark [--seconds N]      (60 s of audio per case by default)
 
@@ -54,8 +54,9 @@ std::vector<float> makeVocal (double sampleRate, double seconds)
 struct Result
 {
     double cpuPerAudioSecond;
-    double worstBlockShare;
-    double percentile999Share;
+    double worstBlockCpuShare;    // the block's own CPU time: what the code costs
+    double worstBlockWallShare;   // wall clock: includes whatever else the machine did
+    double rareBlockCpuShare;     // the 99.9th percentile of the CPU time, free of one-off hiccups
 };
 
 Result run (const std::vector<float>& vocal, double sampleRate, int blockSize, bool studio)
@@ -67,27 +68,29 @@ Result run (const std::vector<float>& vocal, double sampleRate, int blockSize, b
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    std::vector<double> blockSeconds;
-    blockSeconds.reserve (vocal.size() / static_cast<size_t> (blockSize) + 1);
+    double worstWall = 0.0;
+    std::vector<double> blockCpu;
+    blockCpu.reserve (vocal.size() / static_cast<size_t> (blockSize) + 1);
 
     const double cpuStart = threadCpuSeconds();
     for (size_t start = 0; start + static_cast<size_t> (blockSize) <= vocal.size(); start += static_cast<size_t> (blockSize))
     {
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, vocal.data() + start, blockSize);
-        const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = threadCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
         p.processBlock (buffer, midi);
-        const auto t1 = std::chrono::steady_clock::now();
-        blockSeconds.push_back (std::chrono::duration<double> (t1 - t0).count());
+        const auto wall1 = std::chrono::steady_clock::now();
+        blockCpu.push_back (threadCpuSeconds() - cpu0);
+        worstWall = std::max (worstWall, std::chrono::duration<double> (wall1 - wall0).count());
     }
     const double cpu = threadCpuSeconds() - cpuStart;
 
     const double blockDuration = blockSize / sampleRate;
-    std::sort (blockSeconds.begin(), blockSeconds.end());
-    const auto percentileIndex = static_cast<size_t> (0.999 * static_cast<double> (blockSeconds.size() - 1));
-    return { cpu / (static_cast<double> (vocal.size()) / sampleRate),
-             blockSeconds.back() / blockDuration,
-             blockSeconds[percentileIndex] / blockDuration };
+    std::sort (blockCpu.begin(), blockCpu.end());
+    const double rare = blockCpu[static_cast<size_t> (0.999 * static_cast<double> (blockCpu.size() - 1))];
+    return { cpu / (static_cast<double> (vocal.size()) / sampleRate), blockCpu.back() / blockDuration,
+             worstWall / blockDuration, rare / blockDuration };
 }
 }
 
@@ -101,8 +104,8 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
 
     std::printf ("%.0f s of a synthetic vowel per case, stereo, default settings (Alto / Tenor, retune 20 ms)\n\n", seconds);
-    std::printf ("%-8s %6s %6s | %12s %10s %8s | %12s %14s\n", "mode", "rate", "block", "CPU ms per s", "% of core",
-                 "RTF", "worst block", "99.9 % block");
+    std::printf ("%-8s %6s %6s | %12s %10s %8s | %17s %18s %16s\n", "mode", "rate", "block", "CPU ms per s", "% of core",
+                 "RTF", "worst block (CPU)", "worst block (wall)", "99.9 % block (CPU)");
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
         const auto vocal = makeVocal (rate, seconds);
@@ -110,9 +113,9 @@ int main (int argc, char** argv)
             for (const int block : { 32, 512 })
             {
                 const auto r = run (vocal, rate, block, studio);
-                std::printf ("%-8s %6.0f %6d | %12.2f %9.2f%% %8.0f | %11.1f%% %13.1f%%\n", studio ? "Studio" : "Live", rate,
-                             block, 1000.0 * r.cpuPerAudioSecond, 100.0 * r.cpuPerAudioSecond, 1.0 / r.cpuPerAudioSecond,
-                             100.0 * r.worstBlockShare, 100.0 * r.percentile999Share);
+                std::printf ("%-8s %6.0f %6d | %12.2f %9.2f%% %8.0f | %16.1f%% %17.1f%% %17.1f%%\n", studio ? "Studio" : "Live",
+                             rate, block, 1000.0 * r.cpuPerAudioSecond, 100.0 * r.cpuPerAudioSecond, 1.0 / r.cpuPerAudioSecond,
+                             100.0 * r.worstBlockCpuShare, 100.0 * r.worstBlockWallShare, 100.0 * r.rareBlockCpuShare);
                 std::fflush (stdout);
             }
     }

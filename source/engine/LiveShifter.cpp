@@ -179,7 +179,19 @@ double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, i
 
     const int64_t reference = static_cast<int64_t> (std::floor (readPosition)) - (direction > 0 ? 0 : window);
     const int stride = window > strideThreshold ? 2 : 1;
-    const auto at = [this] (int64_t position) { return static_cast<double> (inputRing[static_cast<size_t> (position & ringMask)]); };
+    const auto first = static_cast<int> (std::ceil (lo)), last = static_cast<int> (std::floor (hi));
+
+    // Everything compared lies in one stretch of the ring; unless that stretch
+    // wraps round the end, read it through a plain pointer.
+    const int64_t lowest = direction > 0 ? reference : reference - last;
+    const int64_t highest = (direction > 0 ? reference + last : reference) + window;
+    const auto lowestSlot = static_cast<size_t> (lowest & ringMask);
+    const bool contiguous = lowestSlot + static_cast<size_t> (highest - lowest) <= inputRing.size();
+    const float* stretch = inputRing.data() + lowestSlot;
+    const auto at = [&] (int64_t position)
+    {
+        return static_cast<double> (contiguous ? stretch[position - lowest] : inputRing[static_cast<size_t> (position & ringMask)]);
+    };
 
     double referenceEnergy = 0.0;
     for (int k = 0; k < window; k += stride)
@@ -189,16 +201,29 @@ double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, i
     {
         const int64_t candidate = reference + static_cast<int64_t> (direction) * lag;
         double correlation = 0.0, candidateEnergy = 0.0;
-        for (int k = 0; k < window; k += stride)
+        if (contiguous)
         {
-            const double c = at (candidate + k);
-            correlation += at (reference + k) * c;
-            candidateEnergy += c * c;
+            const float* a = stretch + (reference - lowest);
+            const float* b = stretch + (candidate - lowest);
+            for (int k = 0; k < window; k += stride)
+            {
+                const auto c = static_cast<double> (b[k]);
+                correlation += static_cast<double> (a[k]) * c;
+                candidateEnergy += c * c;
+            }
+        }
+        else
+        {
+            for (int k = 0; k < window; k += stride)
+            {
+                const double c = at (candidate + k);
+                correlation += at (reference + k) * c;
+                candidateEnergy += c * c;
+            }
         }
         return correlation / std::sqrt (candidateEnergy * referenceEnergy + energyFloor) - lagPenalty * std::abs (lag - p) / p;
     };
 
-    const auto first = static_cast<int> (std::ceil (lo)), last = static_cast<int> (std::floor (hi));
     int best = -1;
     double bestScore = -2.0;
     for (int i = first; i <= last; ++i)
