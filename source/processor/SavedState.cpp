@@ -46,7 +46,12 @@ void ZelfinAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
+    // The framework's parser takes a text cut off inside the root tag for a
+    // whole element without children, which would reset every parameter.
     auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.getChildWithName (parameterType).isValid())
+        return;
+
     replaceNonFiniteValues (tree, parameters);
 
     {
