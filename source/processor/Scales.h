@@ -7,13 +7,11 @@
 namespace zelfin
 {
 
-// Note mask: bit i allows pitch class i (C = 0 .. B = 11); bits 12..15 stay clear.
-inline constexpr uint16_t allNotesMask = 0x0fff;
-
 // "scale" choice indexes that the key-sync file can name.
 inline constexpr int majorScaleIndex = 1;
 inline constexpr int minorScaleIndex = 2;
 
+// Note mask: bit i allows pitch class i (C = 0 .. B = 11); bits 12..15 stay clear.
 // The notes of a scale (the "scale" choice index, clamped to 0..11) on a key
 // (a pitch class; taken mod 12).
 uint16_t getScaleMask (int key, int scale);

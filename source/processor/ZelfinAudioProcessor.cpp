@@ -49,8 +49,6 @@ ZelfinAudioProcessor::ZelfinAudioProcessor()
 
     parameters.addParameterListener ("key", this);
     parameters.addParameterListener ("scale", this);
-    lastKey = 0;
-    lastScale = 0;
 
     heldNoteOrder.reserve (midiNoteHeld.size());
 

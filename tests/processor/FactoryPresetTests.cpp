@@ -1,5 +1,6 @@
 #include "processor/FactoryPresets.h"
 #include "processor/ZelfinAudioProcessor.h"
+#include "support/ParameterAccess.h"
 #include "support/ParameterEventLog.h"
 
 #include <gtest/gtest.h>
@@ -31,22 +32,7 @@ const PresetValues expectedPresets[] = {
     { "Robot Layer 50%",       { 0, 0, 100, 0, 50, 50 } },
 };
 
-std::map<juce::String, float> rawValues (ZelfinAudioProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-    {
-        const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID();
-        values[id] = p.parameters.getRawParameterValue (id)->load();
-    }
-    return values;
-}
 
-void setPlain (ZelfinAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
 }
 
 TEST (FactoryPresets, EachSetsItsSixValuesAndTouchesNothingElse)

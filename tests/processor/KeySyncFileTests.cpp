@@ -1,5 +1,6 @@
 #include "processor/KeySyncFile.h"
 #include "processor/ZelfinAudioProcessor.h"
+#include "support/ParameterAccess.h"
 #include "support/ParameterEventLog.h"
 #include "support/TemporaryHome.h"
 
@@ -35,11 +36,6 @@ protected:
         write ("root=" + std::to_string (root) + "\nminor=" + (minor ? "1" : "0") + "\ntime=" + std::to_string (time) + "\n");
     }
 };
-
-int indexOf (ZelfinAudioProcessor& p, const char* id)
-{
-    return p.parameters.getParameter (id)->getParameterIndex();
-}
 }
 
 TEST_F (KeySync, FileLivesInTheDocumentsFolder)

@@ -1,26 +1,15 @@
 #include "processor/ParameterLayout.h"
 #include "processor/ZelfinAudioProcessor.h"
+#include "support/ParameterAccess.h"
 #include "support/ParameterEventLog.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-int indexOf (ZelfinAudioProcessor& p, const char* id)
-{
-    return p.parameters.getParameter (id)->getParameterIndex();
-}
-
 int noteIndex (ZelfinAudioProcessor& p, int pitchClass)
 {
     return indexOf (p, zelfin::noteParamIds[(size_t) pitchClass]);
-}
-
-// A host or the editor moving a parameter: the listener sees it at once.
-void setPlain (ZelfinAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 }
 

@@ -1,4 +1,5 @@
 #include "processor/ZelfinAudioProcessor.h"
+#include "support/ParameterAccess.h"
 #include "support/ParameterEventLog.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +11,6 @@
 
 namespace
 {
-void setPlain (ZelfinAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
-std::map<juce::String, float> rawValues (ZelfinAudioProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-    {
-        const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID();
-        values[id] = p.parameters.getRawParameterValue (id)->load();
-    }
-    return values;
-}
 
 juce::MemoryBlock saveState (ZelfinAudioProcessor& p)
 {
