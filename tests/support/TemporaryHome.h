@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <stdlib.h>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,13 @@ public:
         if (const char* old = std::getenv ("HOME"))
             previousHome = old;
 
-        folder.createDirectory();
+        // mkdtemp, not a "nonexistent" name: test processes run in parallel and
+        // two of them must never share (and delete) one folder.
+        std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("zelfin-home-XXXXXX").getFullPathName().toStdString();
+        if (mkdtemp (pattern.data()) != nullptr)
+            folder = juce::File (pattern);
+
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
@@ -37,7 +44,6 @@ public:
     juce::File documents() const { return folder.getChildFile ("Documents"); }
 
 private:
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("zelfin-home", {}, false) };
+    juce::File folder;
     std::optional<std::string> previousHome;
 };
