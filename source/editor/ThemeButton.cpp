@@ -33,14 +33,20 @@ namespace
 
     void drawMoon (juce::Graphics& g, juce::Point<float> centre)
     {
-        juce::Path moon;
-        moon.addEllipse (juce::Rectangle<float> (2.0f * moonRadius, 2.0f * moonRadius).withCentre (centre));
-        moon.addEllipse (juce::Rectangle<float> (2.0f * moonCutRadius, 2.0f * moonCutRadius)
-                             .withCentre (centre.translated (moonCutOffsetX, moonCutOffsetY)));
-        moon.setUsingNonZeroWinding (false);
+        juce::Path disc;
+        disc.addEllipse (juce::Rectangle<float> (2.0f * moonRadius, 2.0f * moonRadius).withCentre (centre));
 
+        juce::Path crescent (disc);
+        crescent.addEllipse (juce::Rectangle<float> (2.0f * moonCutRadius, 2.0f * moonCutRadius)
+                                 .withCentre (centre.translated (moonCutOffsetX, moonCutOffsetY)));
+        crescent.setUsingNonZeroWinding (false);
+
+        // Even-odd alone would also fill the part of the cut disc that lies
+        // outside the moon; clipping to the moon leaves just the crescent.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (disc);
         g.setColour (mapThemeColour (juce::Colour (accentVioletArgb)));
-        g.fillPath (moon);
+        g.fillPath (crescent);
     }
 }
 
