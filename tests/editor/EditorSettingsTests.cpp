@@ -3,6 +3,8 @@
 #include "editor/EditorSettings.h"
 #include "editor/SmallTextFile.h"
 
+#include "support/TemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,24 +77,8 @@ namespace
 class SettingsFolder : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* value = std::getenv ("HOME"))
-            previousHome = value;
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("zelfin-settings-test", "", false);
-        ASSERT_TRUE (home.createDirectory());
-        setHome (home.getFullPathName());
-    }
-
-    void TearDown() override
-    {
-        if (previousHome.has_value())
-            ::setenv ("HOME", previousHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-        home.deleteRecursively();
-    }
+    TemporaryHome temporaryHome;
+    const juce::File home = temporaryHome.folderPath();
 
     static void setHome (const juce::String& path) { ::setenv ("HOME", path.toRawUTF8(), 1); }
 
@@ -108,8 +94,6 @@ protected:
         ASSERT_TRUE (settingsFile (name).replaceWithText (text));
     }
 
-    juce::File home;
-    std::optional<std::string> previousHome;
     ThemeGuard themeGuard { false };
 };
 }

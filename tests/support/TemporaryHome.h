@@ -41,6 +41,7 @@ public:
     TemporaryHome (const TemporaryHome&) = delete;
     TemporaryHome& operator= (const TemporaryHome&) = delete;
 
+    juce::File folderPath() const { return folder; }
     juce::File documents() const { return folder.getChildFile ("Documents"); }
 
 private:
