@@ -1,5 +1,6 @@
 #include "ZelfinAudioProcessor.h"
 
+#include "KeySyncFile.h"
 #include "ParameterLayout.h"
 #include "engine/SampleRate.h"
 
@@ -41,17 +42,25 @@ ZelfinAudioProcessor::ZelfinAudioProcessor()
     for (size_t i = 0; i < noteParams.size(); ++i)
         noteParams[i] = raw (zelfin::noteParamIds[i]);
 
+    parameters.addParameterListener ("key", this);
+    parameters.addParameterListener ("scale", this);
+
     heldNoteOrder.reserve (midiNoteHeld.size());
 
     prepareEngines (currentSampleRate);
     activeEngine = selectedVoice();
     reportLatency();
+
+    pollKeySyncFile (true);
+    startTimer (zelfin::keySyncPollMs);
 }
 
 ZelfinAudioProcessor::~ZelfinAudioProcessor()
 {
     stopTimer();
     cancelPendingUpdate();
+    parameters.removeParameterListener ("key", this);
+    parameters.removeParameterListener ("scale", this);
 }
 
 int ZelfinAudioProcessor::studioFlag() const noexcept
@@ -137,27 +146,17 @@ bool ZelfinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return layouts.getMainInputChannelSet() == output;
 }
 
-void ZelfinAudioProcessor::parameterChanged (const juce::String&, float)
-{
-}
-
 void ZelfinAudioProcessor::handleAsyncUpdate()
 {
     if (latencyChanged.exchange (false))
         reportLatency();
+
+    resetNoteTogglesAfterKeyChange();
 }
 
-void ZelfinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void ZelfinAudioProcessor::timerCallback()
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void ZelfinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    pollKeySyncFile (false);
 }
 
 juce::AudioProcessorEditor* ZelfinAudioProcessor::createEditor()

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <limits>
 
-using zelfin::test::setPlain;
-
 namespace
 {
 constexpr float infinity = std::numeric_limits<float>::infinity();

@@ -1,20 +1,15 @@
 #pragma once
 
-// Drives a ZelfinAudioProcessor the way a host does: parameters by their plain
-// values, audio in place in stereo buffers, MIDI per block.
+// Drives a ZelfinAudioProcessor the way a host does: audio in place in stereo
+// buffers, MIDI per block (parameters through ParameterAccess.h).
 
 #include "processor/ZelfinAudioProcessor.h"
+#include "support/ParameterAccess.h"
 
 #include <vector>
 
 namespace zelfin::test
 {
-
-inline void setPlain (ZelfinAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
 
 // Plays a mono signal on both channels in blocks of blockSize and returns the
 // left output. A block may carry MIDI given for its index.
