@@ -54,6 +54,9 @@ struct CorrectionEngine
     void trySplice (double speed, double targetSpeed, double distance) noexcept;
     float renderStudio() noexcept;
 
+    // Correction plus transposition never shifts further than two octaves.
+    static constexpr double maxShiftSemitones = 24.0;
+
     static constexpr int historySize = 2048;
     static constexpr int historyMask = historySize - 1;
 

@@ -28,7 +28,6 @@ namespace
     // Time constants this short apply the correction at once.
     constexpr double instantGlideSeconds = 0.0001;
 
-    constexpr double maxShiftSemitones = 24.0;
     constexpr double secondsPerMs = 0.001;
 
     int pitchClass (int note) noexcept { return ((note % semitonesPerOctave) + semitonesPerOctave) % semitonesPerOctave; }

@@ -20,7 +20,6 @@ namespace
     constexpr double perPercent = 0.01;
 
     constexpr double minThroat = 0.5, maxThroat = 2.0;
-    constexpr double maxShiftSemitones = 24.0;
     constexpr double minWarpRatio = 0.5, maxWarpRatio = 2.0;
 }
 
@@ -66,7 +65,8 @@ void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     engine.throatScale = 1.0 / std::clamp (engine.settings.throat, minThroat, maxThroat);
     if (engine.studioMode.load() == 0)
     {
-        const double transpose = std::clamp (engine.settings.transpose, -maxShiftSemitones, maxShiftSemitones);
+        constexpr double maxShift = zelfin::CorrectionEngine::maxShiftSemitones;
+        const double transpose = std::clamp (engine.settings.transpose, -maxShift, maxShift);
         engine.formantShifter.warpRatio = std::clamp (engine.throatScale / std::exp2 (transpose / semitonesPerOctave),
                                                       minWarpRatio, maxWarpRatio);
     }
