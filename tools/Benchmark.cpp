@@ -1,9 +1,9 @@
 // Renders a synthetic sung vowel through ZelfinAudioProcessor::processBlock at
 // the common rates, block sizes and both modes, and prints what it costs:
 // CPU time per second of audio, the real-time factor, and the slowest block
-// as a share of the time the block lasts (by its own CPU time and by the wall clock).
+// as a share of the time the block lasts.
 //
-//     benchmark [--seconds N]      (60 s of audio per case by default)
+//     benchmark [--seconds N] [--repeats R]    (60 s of audio per case, best of 3 runs by default)
 
 #include "processor/ZelfinAudioProcessor.h"
 #include "support/SyntheticVoice.h"
@@ -53,69 +53,77 @@ std::vector<float> makeVocal (double sampleRate, double seconds)
 
 struct Result
 {
-    double cpuPerAudioSecond;
-    double worstBlockCpuShare;    // the block's own CPU time: what the code costs
-    double worstBlockWallShare;   // wall clock: includes whatever else the machine did
-    double rareBlockCpuShare;     // the 99.9th percentile of the CPU time, free of one-off hiccups
+    double cpuPerAudioSecond;     // the cheapest of the runs
+    double worstBlockShare;       // each block's best time over the runs, worst block
+    double worstBlockWallShare;   // the slowest block of any run, by the wall clock
 };
 
-Result run (const std::vector<float>& vocal, double sampleRate, int blockSize, bool studio)
+// The same audio runs several times through fresh processors, so every run
+// does the same work block for block: a block's best time over the runs is
+// what the code costs, free of whatever else the machine did meanwhile.
+Result run (const std::vector<float>& vocal, double sampleRate, int blockSize, bool studio, int repeats)
 {
-    ZelfinAudioProcessor p;
-    auto* mode = p.parameters.getParameter ("mode");
-    mode->setValueNotifyingHost (studio ? 1.0f : 0.0f);
-    p.prepareToPlay (sampleRate, blockSize);
+    const size_t blocks = vocal.size() / static_cast<size_t> (blockSize);
+    std::vector<double> bestBlockSeconds (blocks, 1e30);
+    double bestCpu = 1e30, worstWall = 0.0;
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    double worstWall = 0.0;
-    std::vector<double> blockCpu;
-    blockCpu.reserve (vocal.size() / static_cast<size_t> (blockSize) + 1);
-
-    const double cpuStart = threadCpuSeconds();
-    for (size_t start = 0; start + static_cast<size_t> (blockSize) <= vocal.size(); start += static_cast<size_t> (blockSize))
+    for (int r = 0; r < repeats; ++r)
     {
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, vocal.data() + start, blockSize);
-        const double cpu0 = threadCpuSeconds();
-        const auto wall0 = std::chrono::steady_clock::now();
-        p.processBlock (buffer, midi);
-        const auto wall1 = std::chrono::steady_clock::now();
-        blockCpu.push_back (threadCpuSeconds() - cpu0);
-        worstWall = std::max (worstWall, std::chrono::duration<double> (wall1 - wall0).count());
+        ZelfinAudioProcessor p;
+        p.parameters.getParameter ("mode")->setValueNotifyingHost (studio ? 1.0f : 0.0f);
+        p.prepareToPlay (sampleRate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        const double cpuStart = threadCpuSeconds();
+        for (size_t b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, vocal.data() + b * static_cast<size_t> (blockSize), blockSize);
+            const auto t0 = std::chrono::steady_clock::now();
+            p.processBlock (buffer, midi);
+            const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+            bestBlockSeconds[b] = std::min (bestBlockSeconds[b], seconds);
+            worstWall = std::max (worstWall, seconds);
+        }
+        bestCpu = std::min (bestCpu, threadCpuSeconds() - cpuStart);
     }
-    const double cpu = threadCpuSeconds() - cpuStart;
 
     const double blockDuration = blockSize / sampleRate;
-    std::sort (blockCpu.begin(), blockCpu.end());
-    const double rare = blockCpu[static_cast<size_t> (0.999 * static_cast<double> (blockCpu.size() - 1))];
-    return { cpu / (static_cast<double> (vocal.size()) / sampleRate), blockCpu.back() / blockDuration,
-             worstWall / blockDuration, rare / blockDuration };
+    const double worstBest = *std::max_element (bestBlockSeconds.begin(), bestBlockSeconds.end());
+    return { bestCpu / (static_cast<double> (blocks * static_cast<size_t> (blockSize)) / sampleRate),
+             worstBest / blockDuration, worstWall / blockDuration };
 }
 }
 
 int main (int argc, char** argv)
 {
     double seconds = 60.0;
+    int repeats = 3;
     for (int i = 1; i + 1 < argc; ++i)
+    {
         if (std::strcmp (argv[i], "--seconds") == 0)
             seconds = std::max (0.1, std::atof (argv[i + 1]));
+        if (std::strcmp (argv[i], "--repeats") == 0)
+            repeats = std::max (1, std::atoi (argv[i + 1]));
+    }
 
     juce::ScopedJuceInitialiser_GUI framework;
 
-    std::printf ("%.0f s of a synthetic vowel per case, stereo, default settings (Alto / Tenor, retune 20 ms)\n\n", seconds);
-    std::printf ("%-8s %6s %6s | %12s %10s %8s | %17s %18s %16s\n", "mode", "rate", "block", "CPU ms per s", "% of core",
-                 "RTF", "worst block (CPU)", "worst block (wall)", "99.9 % block (CPU)");
+    std::printf ("%.0f s of a synthetic vowel per case, stereo, default settings (Alto / Tenor, retune 20 ms), best of %d runs\n\n",
+                 seconds, repeats);
+    std::printf ("%-8s %6s %6s | %12s %10s %8s | %12s %18s\n", "mode", "rate", "block", "CPU ms per s", "% of core", "RTF",
+                 "worst block", "worst block (any run)");
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
         const auto vocal = makeVocal (rate, seconds);
         for (const bool studio : { false, true })
             for (const int block : { 32, 512 })
             {
-                const auto r = run (vocal, rate, block, studio);
-                std::printf ("%-8s %6.0f %6d | %12.2f %9.2f%% %8.0f | %16.1f%% %17.1f%% %17.1f%%\n", studio ? "Studio" : "Live",
-                             rate, block, 1000.0 * r.cpuPerAudioSecond, 100.0 * r.cpuPerAudioSecond, 1.0 / r.cpuPerAudioSecond,
-                             100.0 * r.worstBlockCpuShare, 100.0 * r.worstBlockWallShare, 100.0 * r.rareBlockCpuShare);
+                const auto r = run (vocal, rate, block, studio, repeats);
+                std::printf ("%-8s %6.0f %6d | %12.2f %9.2f%% %8.0f | %11.1f%% %20.1f%%\n", studio ? "Studio" : "Live", rate,
+                             block, 1000.0 * r.cpuPerAudioSecond, 100.0 * r.cpuPerAudioSecond, 1.0 / r.cpuPerAudioSecond,
+                             100.0 * r.worstBlockShare, 100.0 * r.worstBlockWallShare);
                 std::fflush (stdout);
             }
     }
