@@ -13,11 +13,6 @@ namespace
     constexpr int minWorkSamples = 8192;
     // Spare samples per half of the dry delay beyond the longest block.
     constexpr int dryDelaySpare = 4;
-
-    int voiceIndex (const std::atomic<float>& raw) noexcept
-    {
-        return juce::jlimit (0, 2, static_cast<int> (raw.load()));
-    }
 }
 
 juce::AudioProcessor::BusesProperties ZelfinAudioProcessor::makeBuses()
@@ -53,7 +48,7 @@ ZelfinAudioProcessor::ZelfinAudioProcessor()
     heldNoteOrder.reserve (midiNoteHeld.size());
 
     prepareEngines (currentSampleRate);
-    activeEngine = voiceIndex (*voiceParam);
+    activeEngine = selectedVoice();
     reportLatency();
 
     pollKeySyncFile (true);
@@ -71,6 +66,13 @@ ZelfinAudioProcessor::~ZelfinAudioProcessor()
 int ZelfinAudioProcessor::studioFlag() const noexcept
 {
     return modeParam != nullptr && modeParam->load() > 0.5f ? 1 : 0;
+}
+
+// The "voice" choice, truncated and clamped: a raw value outside 0 .. 2 still
+// selects an engine.
+int ZelfinAudioProcessor::selectedVoice() const noexcept
+{
+    return juce::jlimit (0, 2, static_cast<int> (voiceParam->load()));
 }
 
 void ZelfinAudioProcessor::prepareEngines (double sampleRate)
@@ -109,7 +111,7 @@ void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
         maxStudioLatency = std::max (maxStudioLatency, static_cast<int> (engine.studioLatency));
 
     lastStudioMode = studioFlag();
-    activeEngine = voiceIndex (*voiceParam);
+    activeEngine = selectedVoice();
     reportLatency();
 
     const int maxBlock = std::max (samplesPerBlock, 1);
@@ -133,14 +135,6 @@ void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     midiNoteHeld.fill (false);
     heldNoteOrder.clear();
-}
-
-void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
 }
 
 bool ZelfinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

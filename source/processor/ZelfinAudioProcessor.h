@@ -108,6 +108,7 @@ public:
 private:
     static BusesProperties makeBuses();
     int studioFlag() const noexcept;
+    int selectedVoice() const noexcept;
     void prepareEngines (double sampleRate);
     void reportLatency();
     void resetNoteTogglesAfterKeyChange();
@@ -115,6 +116,14 @@ private:
     // Held by a state restore and tried by the note-toggle reset, so the two
     // never interleave their writes to the toggles.
     juce::CriticalSection noteResetLock;
+
+    // Steps of processBlock.
+    void updateHeldNotes (const juce::MidiBuffer& midiMessages) noexcept;
+    zelfin::CorrectionEngine& selectEngine();
+    zelfin::CorrectionSettings makeSettings() const noexcept;
+    void mixDownAndMeter (const juce::AudioBuffer<float>& buffer, int numIn) noexcept;
+    void guardAgainstRunaway (int numSamples) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numIn, int engineLatency) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelfinAudioProcessor)
 };
