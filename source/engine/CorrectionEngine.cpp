@@ -35,6 +35,14 @@ namespace
     // Spare samples after the longest YIN frame.
     constexpr int32_t yinFrameSpare = 4;
 
+    // Studio marks cover the newest half of the ring, plus up to 256 older ones
+    // waiting to be pruned in one go and the two that are always kept. Voiced
+    // marks lie more than half of the shortest accepted period (0.9 x minPeriod)
+    // apart; a period or two of marks ahead of the pruning line is slack.
+    constexpr double markCoverShare = 0.5, minMarkSpacingShare = 0.45;
+    constexpr double markSlackPeriods = 2.0;
+    constexpr size_t marksAwaitingPruning = 256 + 2;
+
     int32_t lroundToInt32 (double x) noexcept { return static_cast<int32_t> (std::lround (x)); }
 }
 
@@ -92,6 +100,11 @@ void CorrectionEngine::prepare (double sampleRateHz, int voiceRangeIndex)
     yinDifference.assign (static_cast<size_t> (maxLag + 2), 0.0);
     yinCmnd.assign (static_cast<size_t> (maxLag + 2), 0.0);
 
+    // Reserved here so that placing marks never allocates on the audio thread.
+    const double markSpacing = std::min (minMarkSpacingShare * minPeriod, unvoicedMarkSpacing);
+    pitchMarks.reserve (static_cast<size_t> (std::ceil ((markCoverShare * ringSize + markSlackPeriods * maxPeriod) / markSpacing))
+                        + marksAwaitingPruning);
+
     formantShifter.prepare (sr, voiceRange == VoiceRange::soprano);
 
     reset();
@@ -126,6 +139,20 @@ void CorrectionEngine::reset() noexcept
     crossfadeReadPosition = readPosition = 0.0;
 
     formantShifter.reset();
+}
+
+// The stages of one sample: the formant stage (Live only), the rings and the
+// detector with any hop that falls due, then the shifter of the mode, which
+// sees this sample's ring write and this hop's ratio.
+float CorrectionEngine::processSample (float x) noexcept
+{
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    const bool live = studioMode.load (std::memory_order_relaxed) == 0;
+    const float shifterSource = live ? formantShifter.process (x) : x;
+    writeAnalysisSample (x, shifterSource);
+    return live ? renderLive() : renderStudio();
 }
 
 float CorrectionEngine::readInterpolated (double position) const noexcept

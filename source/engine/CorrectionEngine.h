@@ -34,15 +34,28 @@ struct CorrectionEngine
     // One input sample through every stage; the result is the engine's output.
     float processSample (float x) noexcept;
 
+    // The rings, analysis filters and decimation of one input sample (the plain
+    // input) and the sample the shifters will read; runs the hops that fall due.
+    void writeAnalysisSample (float input, float shifterSource) noexcept;
+
     // Detection, note choice, glide and history row of one detector hop.
     void analyseHop() noexcept;
+    void detectPitch() noexcept;
+    double refinePeriod (double yinPeriod) const noexcept;
     int chooseTargetNote (double detectedNote) const noexcept;
+    void updateCorrection() noexcept;
+    // Replaces a non-finite period, ratio or correction at the end of every due hop.
+    void closeHop() noexcept;
 
     // Four-point Catmull-Rom read of inputRing at a fractional position.
     float readInterpolated (double position) const noexcept;
     double findSpliceJump (int direction, double expectedPeriod, int maxWindow, double readDistance) const noexcept;
     float renderLive() noexcept;
+    void trySplice (double speed, double targetSpeed, double distance) noexcept;
     float renderStudio() noexcept;
+
+    // Correction plus transposition never shifts further than two octaves.
+    static constexpr double maxShiftSemitones = 24.0;
 
     static constexpr int historySize = 2048;
     static constexpr int historyMask = historySize - 1;

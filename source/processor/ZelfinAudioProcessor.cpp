@@ -1,5 +1,6 @@
 #include "ZelfinAudioProcessor.h"
 
+#include "KeySyncFile.h"
 #include "ParameterLayout.h"
 #include "engine/SampleRate.h"
 
@@ -12,11 +13,6 @@ namespace
     constexpr int minWorkSamples = 8192;
     // Spare samples per half of the dry delay beyond the longest block.
     constexpr int dryDelaySpare = 4;
-
-    int voiceIndex (const std::atomic<float>& raw) noexcept
-    {
-        return juce::jlimit (0, 2, static_cast<int> (raw.load()));
-    }
 }
 
 juce::AudioProcessor::BusesProperties ZelfinAudioProcessor::makeBuses()
@@ -46,22 +42,37 @@ ZelfinAudioProcessor::ZelfinAudioProcessor()
     for (size_t i = 0; i < noteParams.size(); ++i)
         noteParams[i] = raw (zelfin::noteParamIds[i]);
 
+    parameters.addParameterListener ("key", this);
+    parameters.addParameterListener ("scale", this);
+
     heldNoteOrder.reserve (midiNoteHeld.size());
 
     prepareEngines (currentSampleRate);
-    activeEngine = voiceIndex (*voiceParam);
+    activeEngine = selectedVoice();
     reportLatency();
+
+    pollKeySyncFile (true);
+    startTimer (zelfin::keySyncPollMs);
 }
 
 ZelfinAudioProcessor::~ZelfinAudioProcessor()
 {
     stopTimer();
     cancelPendingUpdate();
+    parameters.removeParameterListener ("key", this);
+    parameters.removeParameterListener ("scale", this);
 }
 
 int ZelfinAudioProcessor::studioFlag() const noexcept
 {
     return modeParam != nullptr && modeParam->load() > 0.5f ? 1 : 0;
+}
+
+// The "voice" choice, truncated and clamped: a raw value outside 0 .. 2 still
+// selects an engine.
+int ZelfinAudioProcessor::selectedVoice() const noexcept
+{
+    return juce::jlimit (0, 2, static_cast<int> (voiceParam->load()));
 }
 
 void ZelfinAudioProcessor::prepareEngines (double sampleRate)
@@ -100,7 +111,7 @@ void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
         maxStudioLatency = std::max (maxStudioLatency, static_cast<int> (engine.studioLatency));
 
     lastStudioMode = studioFlag();
-    activeEngine = voiceIndex (*voiceParam);
+    activeEngine = selectedVoice();
     reportLatency();
 
     const int maxBlock = std::max (samplesPerBlock, 1);
@@ -126,14 +137,6 @@ void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     heldNoteOrder.clear();
 }
 
-void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-}
-
 bool ZelfinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& output = layouts.getMainOutputChannelSet();
@@ -143,27 +146,17 @@ bool ZelfinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return layouts.getMainInputChannelSet() == output;
 }
 
-void ZelfinAudioProcessor::parameterChanged (const juce::String&, float)
-{
-}
-
 void ZelfinAudioProcessor::handleAsyncUpdate()
 {
     if (latencyChanged.exchange (false))
         reportLatency();
+
+    resetNoteTogglesAfterKeyChange();
 }
 
-void ZelfinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void ZelfinAudioProcessor::timerCallback()
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void ZelfinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    pollKeySyncFile (false);
 }
 
 juce::AudioProcessorEditor* ZelfinAudioProcessor::createEditor()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "KeySyncFile.h"
 #include "engine/CorrectionEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 // The object both wrappers create: parameters, state, the three correction
@@ -29,26 +31,45 @@ public:
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
-    void timerCallback() override {}
+    void timerCallback() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // The latency reported to the host, in whole milliseconds.
     int getLatencyMs() const;
 
+    // The twelve note toggles, each change as a user's edit; setNoteMask
+    // touches only the toggles that differ.
+    void setNoteEnabled (int pitchClass, bool enabled);
+    void setNoteMask (uint16_t mask);
+    uint16_t getNoteMask() const;
+
+    // Sets the six correction controls of preset 0..12; other indexes are ignored.
+    void applyFactoryPreset (int index);
+
+    // Takes over a new record of the key-sync file; atStartup refuses records
+    // that are too old to belong to this session.
+    void pollKeySyncFile (bool atStartup);
+
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<int32_t> currentProgram { 0 };
+    zelfin::KeySyncFileVersion lastKeyFileVersion;
+    int64_t lastKeyStamp = 0;
+    std::atomic<int32_t> keyMessageCount { 0 };
+    juce::String keyMessage;
+    // Milliseconds since 1970; tests replace it to check the start-up age limit.
+    std::function<juce::int64()> currentTimeMs { [] { return juce::Time::currentTimeMillis(); } };
     std::array<zelfin::CorrectionEngine, 3> engines;
     std::atomic<int32_t> activeEngine { 1 };
     double currentSampleRate = 48000.0;
@@ -61,6 +82,10 @@ public:
     std::atomic<uint16_t> heldPitchClassMask { 0 };
     std::atomic<bool> keyScaleChanged { false };
     std::atomic<bool> latencyChanged { false };
+    // The key and scale the note toggles were last derived from. Atomic: a host
+    // may restore state on its own thread while the message thread runs the update.
+    std::atomic<int32_t> lastKey { 0 };
+    std::atomic<int32_t> lastScale { 0 };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedOutputGain { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedMix { 1.0f };
     std::atomic<float> inputLevel { 0.0f };
@@ -83,8 +108,22 @@ public:
 private:
     static BusesProperties makeBuses();
     int studioFlag() const noexcept;
+    int selectedVoice() const noexcept;
     void prepareEngines (double sampleRate);
     void reportLatency();
+    void resetNoteTogglesAfterKeyChange();
+
+    // Held by a state restore and tried by the note-toggle reset, so the two
+    // never interleave their writes to the toggles.
+    juce::CriticalSection noteResetLock;
+
+    // Steps of processBlock.
+    void updateHeldNotes (const juce::MidiBuffer& midiMessages) noexcept;
+    zelfin::CorrectionEngine& selectEngine();
+    zelfin::CorrectionSettings makeSettings() const noexcept;
+    void mixDownAndMeter (const juce::AudioBuffer<float>& buffer, int numIn) noexcept;
+    void guardAgainstRunaway (int numSamples) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numIn, int engineLatency) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelfinAudioProcessor)
 };

@@ -113,13 +113,36 @@ TEST (VST3Host, ProcessesABlockOfAudio)
     plugin->releaseResources();
 }
 
+TEST (VST3Host, ServesTheFactoryPresetsAsPrograms)
+{
+    const char* const programNames[] = {
+        "Init", "Hard Tune", "Trap Melodic", "Reggaeton Glide", "Afro / Dancehall", "Natural Pop",
+        "Soft Ballad", "Transparent Fix", "Deep Voice", "Bright Voice", "Monster (Octave Down)",
+        "Chipmunk (Octave Up)", "Robot Layer 50%",
+    };
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumPrograms(), (int) std::size (programNames));
+    for (int i = 0; i < (int) std::size (programNames); ++i)
+        EXPECT_EQ (plugin->getProgramName (i), programNames[i]) << "program " << i;
+
+    plugin->setCurrentProgram (10);
+    EXPECT_EQ (plugin->getCurrentProgram(), 10);
+    EXPECT_EQ (plugin->getParameters()[8]->getValue(), 0.0f) << "transpose -12";
+}
+
 TEST (VST3Host, StateRoundTrip)
 {
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
+    plugin->setCurrentProgram (7);
+
+    // Every parameter away from its default; the toggles not the notes of the key.
+    const float values[] = { 7.0f / 11, 3.0f / 11, 0.0f, 1.0f, 1.0f, 0.25f, 0.4f, 0.7f, 0.25f, 0.8f, 0.3f, 0.9f,
+                             1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1 };
     auto& params = plugin->getParameters();
-    params[5]->setValueNotifyingHost (0.25f);   // retune
-    params[14]->setValueNotifyingHost (0.0f);   // Note D off
+    for (int i = 0; i < (int) std::size (values); ++i)
+        params[i]->setValueNotifyingHost (values[i]);
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -128,7 +151,8 @@ TEST (VST3Host, StateRoundTrip)
     auto other = loadPlugin();
     ASSERT_NE (other, nullptr);
     other->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_NEAR (other->getParameters()[5]->getValue(), 0.25f, 1e-3f);
-    EXPECT_EQ (other->getParameters()[14]->getValue(), 0.0f);
-    EXPECT_EQ (other->getParameters()[13]->getValue(), 1.0f);
+    // Within the snapping of the float parameters to their 0.1 steps.
+    for (int i = 0; i < (int) std::size (values); ++i)
+        EXPECT_NEAR (other->getParameters()[i]->getValue(), values[i], 1e-3f) << expectedNames[i];
+    EXPECT_EQ (other->getCurrentProgram(), 7);
 }

@@ -1,0 +1,256 @@
+#include "CorrectionEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelfin
+{
+
+namespace
+{
+    constexpr double pi = 3.141592653589793;
+
+    // Read speeds the shifter accepts: a bit more than an octave down, a major
+    // tenth up. Speeds this close to 1 drift too slowly to ever need a splice.
+    constexpr double minSpeed = 0.4, maxSpeed = 2.5;
+    constexpr double spliceDeadBand = 0.0002;
+
+    // The pointer starts once its first read and the read's left neighbour
+    // lie at or after the first sample written.
+    constexpr int64_t startMarginSamples = 4;
+    // Cubic reads use two samples after the pointer; one more is spare.
+    constexpr double minReadDistance = 3.0;
+    // Beyond this share of the ring the pointer is lost: start again.
+    constexpr double maxReadDistanceShare = 0.4;
+
+    // Without a pitch, splices assume an 8 ms period. Crossfades last about a
+    // period, between 4 and 12 ms, and never fewer than 16 samples.
+    constexpr double unvoicedSpliceSeconds = 0.008;
+    constexpr double minFadeSeconds = 0.004, maxFadeSeconds = 0.012;
+    constexpr int minFadeSamples = 16;
+
+    // Safety margins of the splice triggers, in samples.
+    constexpr double backwardMargin = 4.0, forwardMargin = 6.0;
+    // A forward splice waits until a whole jump (up to 1.22 periods) still
+    // leaves the pointer behind the writer.
+    constexpr double forwardReachPeriods = 1.25;
+
+    // Jump lengths searched, as shares of the expected period: tight around
+    // a detected pitch, wide without one.
+    constexpr double voicedSearchLow = 0.8, voicedSearchHigh = 1.22;
+    constexpr double unvoicedSearchLow = 0.6, unvoicedSearchHigh = 1.4;
+    // A forward candidate's window ends this many samples behind the newest sample.
+    constexpr double forwardClearance = 6.0;
+    // Windows longer than this compare every second sample.
+    constexpr int strideThreshold = 400;
+    // Among equally good matches, prefer the jump nearest the expected period.
+    constexpr double lagPenalty = 0.02;
+    constexpr double energyFloor = 1e-12;
+}
+
+// One output sample of Live mode. The read pointer runs `smoothedRatio` samples
+// per sample behind the writer; before it would come within minSpliceDistance
+// (speeding up) or drift too far behind (slowing down) it jumps about a period,
+// to where the waveform best matches, under a raised-cosine crossfade.
+float CorrectionEngine::renderLive() noexcept
+{
+    if (writePosition <= liveLatency + startMarginSamples)
+        return 0.0f;
+
+    const int64_t now = writePosition - 1;
+    const auto startPosition = static_cast<double> (now - liveLatency);
+    if (! readStarted)
+    {
+        readPosition = startPosition;
+        readStarted = true;
+        crossfading = false;
+    }
+
+    const double targetSpeed = std::isfinite (pitchRatio) ? std::clamp (pitchRatio, minSpeed, maxSpeed) : 1.0;
+    smoothedRatio += (targetSpeed - smoothedRatio) * ratioSmoothing;
+
+    if (! (std::isfinite (smoothedRatio) && std::isfinite (readPosition) && std::isfinite (crossfadeReadPosition)))
+    {
+        smoothedRatio = 1.0;
+        readPosition = crossfadeReadPosition = startPosition;
+        crossfading = false;
+    }
+
+    const double speed = smoothedRatio;
+    float y;
+    if (crossfading)
+    {
+        const auto g = static_cast<float> (0.5 - 0.5 * std::cos (pi * (crossfadeIndex + 0.5) / crossfadeLength));
+        y = (1.0f - g) * readInterpolated (crossfadeReadPosition) + g * readInterpolated (readPosition);
+        crossfadeReadPosition += speed;
+        if (++crossfadeIndex >= crossfadeLength)
+            crossfading = false;
+        // The speed may rise during a fade (a new note, a transposition): the
+        // fading pointer must never read samples that are not written yet.
+        else if (! (static_cast<double> (now) - crossfadeReadPosition >= minReadDistance))
+            crossfading = false;
+    }
+    else
+    {
+        y = readInterpolated (readPosition);
+    }
+
+    readPosition += speed;
+    const double distance = static_cast<double> (now) - readPosition;
+    if (! std::isfinite (y))
+        y = 0.0f;
+
+    if (! (distance >= minReadDistance && distance <= maxReadDistanceShare * ringSize))
+    {
+        readPosition = startPosition;
+        crossfading = false;
+        return y;
+    }
+
+    if (! crossfading)
+        trySplice (speed, targetSpeed, distance);
+
+    return y;
+}
+
+// A splice must win back at least the distance the pointers drift during its
+// own crossfade; otherwise, at large shifts, the fading pointer overtakes the
+// writer or the delay creeps up splice after splice. So the fade is shortened
+// to what the shortest possible jump covers, and where even the shortest fade
+// would drift further than one period, the jump spans several periods.
+void CorrectionEngine::trySplice (double speed, double targetSpeed, double distance) noexcept
+{
+    const bool backward = speed > 1.0 + spliceDeadBand;
+    const bool forward = speed < 1.0 - spliceDeadBand;
+    if (! backward && ! forward)
+        return;
+
+    const double expectedPeriod = voiced ? period : unvoicedSpliceSeconds * sampleRate;
+    const auto window = static_cast<int> (std::clamp (expectedPeriod, minFadeSeconds * sampleRate, maxFadeSeconds * sampleRate));
+
+    // Planned with the speed the pointer is heading for as well, so a fade that
+    // starts while the speed settles stays safe.
+    const double drift = backward ? std::max (speed, targetSpeed) - 1.0 : 1.0 - std::min (speed, targetSpeed);
+    const double shortestJumpShare = voiced ? voicedSearchLow : unvoicedSearchLow;
+    const double periods = std::max (1.0, std::ceil (drift * minFadeSamples / (shortestJumpShare * expectedPeriod)));
+    const double jumpPeriod = periods * expectedPeriod;
+    int fade = static_cast<int> (std::min (static_cast<double> (window), shortestJumpShare * jumpPeriod / drift));
+
+    double jump = 0.0;
+    if (backward)
+    {
+        if (distance - drift * fade - backwardMargin >= minSpliceDistance)
+            return;
+
+        // Late splices (a pointer that starts close to the writer, a speed that
+        // jumped) get a fade short enough to keep the fading pointer behind it.
+        const double fadeLimit = std::floor ((distance - minReadDistance - backwardMargin) / drift);
+        fade = static_cast<int> (std::min (static_cast<double> (fade), fadeLimit));
+
+        jump = -findSpliceJump (-1, jumpPeriod, window, distance);
+    }
+    else
+    {
+        if (distance <= minSpliceDistance + forwardReachPeriods * jumpPeriod + window + forwardMargin)
+            return;
+
+        jump = findSpliceJump (1, jumpPeriod, window, distance);
+        if (jump <= 0.0)
+            return;
+    }
+
+    crossfadeReadPosition = readPosition;
+    readPosition += jump;
+    crossfadeLength = std::max (fade, minFadeSamples);
+    crossfadeIndex = 0;
+    crossfading = true;
+}
+
+double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, int maxWindow, double readDistance) const noexcept
+{
+    const double p = expectedPeriod;
+    const double lo = (voiced ? voicedSearchLow : unvoicedSearchLow) * p;
+    double hi = (voiced ? voicedSearchHigh : unvoicedSearchHigh) * p;
+    const auto window = static_cast<int> (std::min (std::max (p, minFadeSeconds * sampleRate), static_cast<double> (maxWindow)));
+    if (direction > 0)
+        hi = std::min (hi, readDistance - window - forwardClearance);
+    if (! (lo < hi))
+        return direction > 0 ? 0.0 : p;
+
+    const int64_t reference = static_cast<int64_t> (std::floor (readPosition)) - (direction > 0 ? 0 : window);
+    const int stride = window > strideThreshold ? 2 : 1;
+    const auto first = static_cast<int> (std::ceil (lo)), last = static_cast<int> (std::floor (hi));
+
+    // Everything compared lies in one stretch of the ring; unless that stretch
+    // wraps round the end, read it through a plain pointer.
+    const int64_t lowest = direction > 0 ? reference : reference - last;
+    const int64_t highest = (direction > 0 ? reference + last : reference) + window;
+    const auto lowestSlot = static_cast<size_t> (lowest & ringMask);
+    const bool contiguous = lowestSlot + static_cast<size_t> (highest - lowest) <= inputRing.size();
+    const float* stretch = inputRing.data() + lowestSlot;
+    const auto at = [&] (int64_t position)
+    {
+        return static_cast<double> (contiguous ? stretch[position - lowest] : inputRing[static_cast<size_t> (position & ringMask)]);
+    };
+
+    double referenceEnergy = 0.0;
+    for (int k = 0; k < window; k += stride)
+        referenceEnergy += at (reference + k) * at (reference + k);
+
+    const auto score = [&] (int lag)
+    {
+        const int64_t candidate = reference + static_cast<int64_t> (direction) * lag;
+        double correlation = 0.0, candidateEnergy = 0.0;
+        if (contiguous)
+        {
+            const float* a = stretch + (reference - lowest);
+            const float* b = stretch + (candidate - lowest);
+            for (int k = 0; k < window; k += stride)
+            {
+                const auto c = static_cast<double> (b[k]);
+                correlation += static_cast<double> (a[k]) * c;
+                candidateEnergy += c * c;
+            }
+        }
+        else
+        {
+            for (int k = 0; k < window; k += stride)
+            {
+                const double c = at (candidate + k);
+                correlation += at (reference + k) * c;
+                candidateEnergy += c * c;
+            }
+        }
+        return correlation / std::sqrt (candidateEnergy * referenceEnergy + energyFloor) - lagPenalty * std::abs (lag - p) / p;
+    };
+
+    int best = -1;
+    double bestScore = -2.0;
+    for (int i = first; i <= last; ++i)
+    {
+        const double s = score (i);
+        if (s > bestScore)
+        {
+            bestScore = s;
+            best = i;
+        }
+    }
+
+    if (best < 0)
+        return static_cast<double> (std::lround (p));
+
+    // Whole-sample jumps would put every splice up to half a sample off the
+    // period: at an octave's shift, hundreds of splices a second, that is a
+    // pitch error of several cents. The vertex of the scores between the
+    // neighbouring lags places the jump between samples.
+    if (best > first && best < last)
+    {
+        const double before = score (best - 1), after = score (best + 1);
+        const double den = before - 2.0 * bestScore + after;
+        if (den < 0.0)
+            return best + std::clamp (0.5 * (before - after) / den, -0.5, 0.5);
+    }
+    return best;
+}
+
+} // namespace zelfin

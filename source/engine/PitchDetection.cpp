@@ -1,0 +1,329 @@
+#include "CorrectionEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelfin
+{
+
+namespace
+{
+    // YIN thresholds rise with "tracking": a looser tracker accepts breathier frames.
+    constexpr double absoluteThresholdBase = 0.05, absoluteThresholdPerTracking = 0.2;
+    constexpr double lockThresholdBase = 0.3, lockThresholdPerTracking = 0.2;
+
+    // While voiced, lags within -20 % .. +25 % of the held period count as the same note.
+    constexpr double lockWindowLow = 0.8, lockWindowHigh = 1.25;
+
+    // Octave guards: a candidate near 2x, 3x or 0.5x the held lag is an octave
+    // (or twelfth) error unless it is clearly the better dip.
+    constexpr double octaveDown = 2.0, octaveDownTolerance = 0.12;
+    constexpr double twelfthDown = 3.0, twelfthDownTolerance = 0.18;
+    constexpr double octaveUp = 0.5, octaveUpTolerance = 0.04;
+    constexpr double lockPreferenceScale = 1.6, lockPreferenceOffset = 0.05;
+
+    // RMS of a frame at about -55 dBFS; quieter frames are unvoiced.
+    constexpr double voicingRms = 0.0018;
+    constexpr double parabolaMinDenominator = 1e-12;
+
+    // The full-rate refinement searches one decimation step (plus two lags) either
+    // side of the YIN period, never beyond 5 % past the longest period.
+    constexpr int refinementMargin = 2;
+    constexpr double refinementReach = 1.05;
+    constexpr int maxRefinementLags = 64;
+
+    constexpr double acceptMinShare = 0.9, acceptMaxShare = 1.02;
+
+    // ln-period distances: about one semitone confirms an onset, about half a
+    // semitone is close enough to skip the median.
+    constexpr double onsetAgreement = 0.06;
+    constexpr double medianBypass = 0.03;
+
+    constexpr int maxHeldHops = 4;
+
+    // Sum over j < n of (a[j] - b[j])^2, the difference formed in the input
+    // type and accumulated in double. Four running sums break the chain of
+    // dependent additions (the detector's main cost) without changing the result
+    // beyond rounding.
+    template <typename Sample>
+    double sumOfSquaredDifferences (const Sample* a, const Sample* b, int n) noexcept
+    {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            const auto d0 = static_cast<double> (a[j] - b[j]), d1 = static_cast<double> (a[j + 1] - b[j + 1]);
+            const auto d2 = static_cast<double> (a[j + 2] - b[j + 2]), d3 = static_cast<double> (a[j + 3] - b[j + 3]);
+            s0 += d0 * d0;
+            s1 += d1 * d1;
+            s2 += d2 * d2;
+            s3 += d3 * d3;
+        }
+        for (; j < n; ++j)
+        {
+            const auto d = static_cast<double> (a[j] - b[j]);
+            s0 += d * d;
+        }
+        return (s0 + s1) + (s2 + s3);
+    }
+
+    double median3 (double a, double b, double c) noexcept
+    {
+        return std::max (std::min (a, b), std::min (std::max (a, b), c));
+    }
+
+    // Offset of a parabola's vertex through three equally spaced values.
+    double parabolicOffset (double a, double b, double c) noexcept
+    {
+        const double den = a - 2.0 * b + c;
+        if (! (std::abs (den) > parabolaMinDenominator))
+            return 0.0;
+        return std::clamp (0.5 * (a - c) / den, -1.0, 1.0);
+    }
+}
+
+// Per input sample: the rings the shifters read, the analysis filters, and the
+// decimated copy the detector works on. Every yinHop decimated samples a hop is
+// due; it is analysed once the decimated history holds a whole YIN frame.
+void CorrectionEngine::writeAnalysisSample (float input, float shifterSource) noexcept
+{
+    const auto slot = static_cast<size_t> (writePosition & ringMask);
+    inputRing[slot] = std::isfinite (shifterSource) ? shifterSource : input;
+
+    const double highPassed = highPass2.process (highPass1.process (input));
+    analysisRing[slot] = static_cast<float> (highPassed);
+    ++writePosition;
+
+    const double lowPassed = lowPass2.process (lowPass1.process (highPassed));
+
+    if (++decimationPhase < decimation)
+        return;
+
+    decimationPhase = 0;
+    decimatedRing[static_cast<size_t> (decimatedWritePosition & decimatedRingMask)] = static_cast<float> (lowPassed);
+    ++decimatedWritePosition;
+
+    if (++hopPhase < yinHop)
+        return;
+
+    hopPhase = 0;
+    if (decimatedWritePosition >= yinWindow + maxLag)
+        analyseHop();
+    closeHop();
+}
+
+void CorrectionEngine::analyseHop() noexcept
+{
+    detectPitch();
+    updateCorrection();
+}
+
+double CorrectionEngine::refinePeriod (double yinPeriod) const noexcept
+{
+    const int lo = std::max (static_cast<int> (std::floor (yinPeriod)) - decimation - refinementMargin, 2);
+    const int hi = std::min (static_cast<int> (std::ceil (yinPeriod)) + decimation + refinementMargin,
+                             static_cast<int> (std::ceil (refinementReach * maxPeriod)));
+    if (hi <= lo + 2)
+        return yinPeriod;
+
+    const auto window = static_cast<int> (std::min (static_cast<double> (yinWindow) * decimation, maxPeriod));
+    const int64_t start = writePosition - window - hi - 1;
+    if (start < 0)
+        return yinPeriod;
+
+    const int lags = std::min (hi - lo + 1, maxRefinementLags);
+    std::array<double, maxRefinementLags> sums {};
+
+    // The stretch compared is contiguous in the ring but for the few hops where
+    // it wraps round the end; those take the slower masked reads.
+    const auto first = static_cast<size_t> (start & ringMask);
+    if (first + static_cast<size_t> (window + lo + lags) <= analysisRing.size())
+    {
+        const float* segment = analysisRing.data() + first;
+        for (int l = 0; l < lags; ++l)
+            sums[static_cast<size_t> (l)] = sumOfSquaredDifferences (segment, segment + lo + l, window);
+    }
+    else
+    {
+        const auto at = [this] (int64_t position) { return analysisRing[static_cast<size_t> (position & ringMask)]; };
+        for (int l = 0; l < lags; ++l)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < window; ++j)
+            {
+                const float d = at (start + j) - at (start + j + lo + l);
+                sum += static_cast<double> (d) * d;
+            }
+            sums[static_cast<size_t> (l)] = sum;
+        }
+    }
+
+    int best = 0;
+    double bestSum = 1e300;
+    for (int l = 0; l < lags; ++l)
+        if (sums[static_cast<size_t> (l)] < bestSum)
+        {
+            bestSum = sums[static_cast<size_t> (l)];
+            best = l;
+        }
+
+    if (best < 1 || best > lags - 2)
+        return yinPeriod;
+
+    const auto b = static_cast<size_t> (best);
+    return lo + best + parabolicOffset (sums[b - 1], sums[b], sums[b + 1]);
+}
+
+// The detection part of a hop: a YIN analysis of the decimated frame, steered
+// by the held period, refined at the full rate, then the tracker that confirms
+// onsets, smooths with a three-point median and holds over short dropouts.
+void CorrectionEngine::detectPitch() noexcept
+{
+    const int frameLength = yinWindow + maxLag;
+    double energy = 0.0;
+    for (int i = 0; i < frameLength; ++i)
+    {
+        const auto v = static_cast<double> (decimatedRing[static_cast<size_t> ((decimatedWritePosition - frameLength + i)
+                                                                               & decimatedRingMask)]);
+        yinFrame[static_cast<size_t> (i)] = v;
+        energy += v * v;
+    }
+    const double rms = std::sqrt (energy / frameLength);
+
+    const double* frame = yinFrame.data();
+    for (int tau = 1; tau <= maxLag; ++tau)
+        yinDifference[static_cast<size_t> (tau)] = sumOfSquaredDifferences (frame, frame + tau, yinWindow);
+
+    yinCmnd[0] = 1.0;
+    double runningSum = 0.0;
+    for (int tau = 1; tau <= maxLag; ++tau)
+    {
+        const auto t = static_cast<size_t> (tau);
+        runningSum += yinDifference[t];
+        yinCmnd[t] = runningSum > 0.0 ? tau * yinDifference[t] / runningSum : 1.0;
+    }
+
+    const double tracking = std::clamp (settings.tracking, 0.0, 1.0);
+    const double absoluteThreshold = absoluteThresholdBase + absoluteThresholdPerTracking * tracking;
+    const double lockThreshold = lockThresholdBase + lockThresholdPerTracking * tracking;
+    const auto cmnd = [this] (int lag) { return yinCmnd[static_cast<size_t> (lag)]; };
+
+    int candidateLag = -1;
+    for (int tau = minLag; tau < maxLag; ++tau)
+    {
+        if (cmnd (tau) < absoluteThreshold)
+        {
+            while (tau + 1 < maxLag && cmnd (tau + 1) < cmnd (tau))
+                ++tau;
+            candidateLag = tau;
+            break;
+        }
+    }
+
+    if (voiced)
+    {
+        const double heldLag = period / decimation;
+        const int lo = std::max (minLag, static_cast<int> (std::floor (lockWindowLow * heldLag)));
+        const int hi = std::min (static_cast<int> (std::ceil (lockWindowHigh * heldLag)), maxLag - 2);
+        int lockedLag = -1;
+        for (int tau = lo; tau <= hi; ++tau)
+            if (lockedLag < 0 || cmnd (tau) < cmnd (lockedLag))
+                lockedLag = tau;
+
+        if (lockedLag >= 1 && cmnd (lockedLag) < lockThreshold)
+        {
+            if (candidateLag < 0)
+            {
+                candidateLag = lockedLag;
+            }
+            else if (candidateLag < lo - 1 || candidateLag > hi + 1)
+            {
+                const double r = candidateLag / heldLag;
+                const bool octaveError = std::abs (r - octaveDown) < octaveDownTolerance
+                                      || std::abs (r - twelfthDown) < twelfthDownTolerance
+                                      || std::abs (r - octaveUp) < octaveUpTolerance;
+                if (octaveError && lockPreferenceScale * cmnd (candidateLag) + lockPreferenceOffset > cmnd (lockedLag))
+                    candidateLag = lockedLag;
+            }
+        }
+    }
+
+    bool accepted = false;
+    double candidatePeriod = 0.0;
+    if (candidateLag >= 1 && rms > voicingRms)
+    {
+        const double lag = candidateLag + parabolicOffset (cmnd (candidateLag - 1), cmnd (candidateLag), cmnd (candidateLag + 1));
+        candidatePeriod = refinePeriod (decimation * lag);
+
+        // Written so that a period that is not a number fails too.
+        const bool inLimits = candidatePeriod >= acceptMinShare * minPeriod && candidatePeriod <= acceptMaxShare * maxPeriod;
+        if (inLimits)
+        {
+            if (voiced)
+            {
+                accepted = true;
+            }
+            else
+            {
+                const double logPeriod = std::log (candidatePeriod);
+                accepted = pendingOnsetLogPeriod != 0.0 && std::abs (logPeriod - pendingOnsetLogPeriod) <= onsetAgreement;
+                if (! accepted)
+                {
+                    pendingOnsetLogPeriod = logPeriod;
+                    logPeriodHistory1 = logPeriodHistory2 = 0.0;
+                    return;
+                }
+            }
+        }
+    }
+
+    if (! accepted)
+    {
+        if (voiced)
+        {
+            pendingOnsetLogPeriod = 0.0;
+            if (++unvoicedRun > maxHeldHops)
+            {
+                voiced = false;
+                logPeriodHistory1 = logPeriodHistory2 = 0.0;
+            }
+        }
+        else
+        {
+            logPeriodHistory1 = logPeriodHistory2 = 0.0;
+        }
+        return;
+    }
+
+    const double logPeriod = std::log (candidatePeriod);
+    double smoothedLogPeriod = logPeriod;
+    if (voiced && logPeriodHistory1 != 0.0 && logPeriodHistory2 != 0.0
+        && std::abs (logPeriod - logPeriodHistory1) >= medianBypass)
+        smoothedLogPeriod = median3 (logPeriod, logPeriodHistory1, logPeriodHistory2);
+
+    logPeriodHistory2 = logPeriodHistory1;
+    logPeriodHistory1 = logPeriod;
+    pendingOnsetLogPeriod = 0.0;
+    period = std::exp (smoothedLogPeriod);
+    if (! voiced)
+        firstVoicedFrame = true;
+    voiced = true;
+    unvoicedRun = 0;
+}
+
+// Runs on every due hop, analysed or not: nothing non-finite survives a hop.
+void CorrectionEngine::closeHop() noexcept
+{
+    if (! (std::isfinite (period) && period > 0.0))
+    {
+        period = 0.5 * maxPeriod;
+        voiced = false;
+        logPeriodHistory1 = logPeriodHistory2 = 0.0;
+    }
+    if (! std::isfinite (pitchRatio))
+        pitchRatio = 1.0;
+    if (! std::isfinite (smoothedCorrection))
+        smoothedCorrection = 0.0;
+}
+
+} // namespace zelfin

@@ -1,0 +1,233 @@
+#include "ZelfinAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr uint8_t statusMask = 0xF0, noteOffStatus = 0x80, noteOnStatus = 0x90, controllerStatus = 0xB0;
+    constexpr uint8_t allSoundOffController = 120, allNotesOffController = 123;
+    constexpr int highestMidiNote = 127;
+
+    // An engine sample this large (or not a number) is a fault, never a voice.
+    constexpr float runawayLevel = 64.0f;
+    // No output sample leaves -8 .. 8 (about +18 dBFS), whatever gain and input do.
+    constexpr float outputLimit = 8.0f;
+    // The meter falls by this factor per block and jumps up to a new peak at once.
+    constexpr float meterDecayPerBlock = 0.85f;
+
+    constexpr int semitonesPerOctave = 12;
+    constexpr double concertPitchHz = 440.0;   // MIDI note 69
+    constexpr double perPercent = 0.01;
+
+    constexpr double minThroat = 0.5, maxThroat = 2.0;
+    constexpr double minWarpRatio = 0.5, maxWarpRatio = 2.0;
+}
+
+// One block: the held MIDI notes, the engine and mode in use, a parameter
+// snapshot (parameters act from the next block on), the mono downmix through
+// the active engine a sample at a time, then every channel as that corrected
+// voice mixed with its own dry input, delayed by the engine's latency. MIDI
+// events act before the block's first sample, whatever their position.
+void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numIn = getTotalNumInputChannels();
+    const int numOut = getTotalNumOutputChannels();
+    const int n = buffer.getNumSamples();
+
+    for (int channel = numIn; channel < numOut; ++channel)
+        buffer.clear (channel, 0, n);
+
+    if (n == 0 || numIn == 0)
+        return;
+
+    updateHeldNotes (midiMessages);
+
+    uint16_t heldMask = 0;
+    for (const auto note : heldNoteOrder)
+        heldMask = static_cast<uint16_t> (heldMask | (1u << (note % semitonesPerOctave)));
+    heldPitchClassMask = heldMask;
+
+    auto& engine = selectEngine();
+    engine.settings = makeSettings();
+    engine.heldPitchClassMask = heldMask;
+    engine.lastHeldNote = heldNoteOrder.empty() ? -1 : heldNoteOrder.back();
+
+    if (dryMono.size() < static_cast<size_t> (n))
+    {
+        dryMono.resize (static_cast<size_t> (n));
+        wetMono.resize (static_cast<size_t> (n));
+    }
+
+    mixDownAndMeter (buffer, numIn);
+
+    engine.throatScale = 1.0 / std::clamp (engine.settings.throat, minThroat, maxThroat);
+    if (engine.studioMode.load() == 0)
+    {
+        constexpr double maxShift = zelfin::CorrectionEngine::maxShiftSemitones;
+        const double transpose = std::clamp (engine.settings.transpose, -maxShift, maxShift);
+        engine.formantShifter.warpRatio = std::clamp (engine.throatScale / std::exp2 (transpose / semitonesPerOctave),
+                                                      minWarpRatio, maxWarpRatio);
+    }
+
+    for (int j = 0; j < n; ++j)
+        wetMono[static_cast<size_t> (j)] = engine.processSample (dryMono[static_cast<size_t> (j)]);
+
+    guardAgainstRunaway (n);
+    writeOutput (buffer, numIn, engine.getLatencySamples());
+}
+
+// Reads the raw event bytes in place: no event is copied, so a long
+// system-exclusive message costs no allocation. Channels are not told apart.
+void ZelfinAudioProcessor::updateHeldNotes (const juce::MidiBuffer& midiMessages) noexcept
+{
+    for (const auto event : midiMessages)
+    {
+        if (event.numBytes < 3)
+            continue;
+
+        const auto status = static_cast<uint8_t> (event.data[0] & statusMask);
+        const int number = event.data[1];
+        const int value = event.data[2];
+        // A data byte with its top bit set is not MIDI: no note or controller.
+        if (number > highestMidiNote)
+            continue;
+
+        if (status == noteOnStatus && value != 0)
+        {
+            if (! midiNoteHeld[static_cast<size_t> (number)])
+            {
+                midiNoteHeld[static_cast<size_t> (number)] = true;
+                heldNoteOrder.push_back (number);   // never beyond the 128 reserved
+            }
+        }
+        else if (status == noteOffStatus || status == noteOnStatus)
+        {
+            midiNoteHeld[static_cast<size_t> (number)] = false;
+            std::erase (heldNoteOrder, number);
+        }
+        else if (status == controllerStatus && (number == allNotesOffController || number == allSoundOffController))
+        {
+            midiNoteHeld.fill (false);
+            heldNoteOrder.clear();
+        }
+    }
+}
+
+zelfin::CorrectionEngine& ZelfinAudioProcessor::selectEngine()
+{
+    const int index = selectedVoice();
+    const int studio = studioFlag();
+    auto& engine = engines[static_cast<size_t> (index)];
+
+    if (index != activeEngine.load() || studio != lastStudioMode)
+    {
+        activeEngine = index;
+        lastStudioMode = studio;
+        if (engine.studioMode.load() != studio)
+            engine.studioMode = studio;
+        engine.reset();
+        latencyChanged = true;
+        triggerAsyncUpdate();
+    }
+    return engine;
+}
+
+zelfin::CorrectionSettings ZelfinAudioProcessor::makeSettings() const noexcept
+{
+    const auto raw = [] (const std::atomic<float>* p) { return static_cast<double> (p->load()); };
+
+    zelfin::CorrectionSettings s;
+    s.retuneMs = raw (retuneParam);
+    s.humanize = raw (humanizeParam) * perPercent;
+    s.throat = raw (throatParam) * perPercent;
+    s.transpose = std::round (raw (transposeParam));
+    s.tracking = raw (trackingParam) * perPercent;
+    s.wet = 1.0;
+    s.noteMask = 0;
+    for (size_t i = 0; i < noteParams.size(); ++i)
+        if (noteParams[i]->load() > 0.5f)
+            s.noteMask = static_cast<uint16_t> (s.noteMask | (1u << i));
+    s.midiMode = std::clamp (static_cast<int> (midiModeParam->load()), 0, 2);
+    s.referenceHz = concertPitchHz;
+    return s;
+}
+
+// The mono input the engine hears, and the peak meter the editor shows. Samples
+// that are not finite do not move the meter: one infinity would pin it for good.
+void ZelfinAudioProcessor::mixDownAndMeter (const juce::AudioBuffer<float>& buffer, int numIn) noexcept
+{
+    const int n = buffer.getNumSamples();
+    float* dry = dryMono.data();
+    std::fill (dry, dry + n, 0.0f);
+    for (int channel = 0; channel < numIn; ++channel)
+    {
+        const float* in = buffer.getReadPointer (channel);
+        for (int j = 0; j < n; ++j)
+            dry[j] += in[j];
+    }
+
+    const float scale = 1.0f / static_cast<float> (numIn);
+    float peak = 0.0f;
+    for (int j = 0; j < n; ++j)
+    {
+        dry[j] *= scale;
+        const float magnitude = std::abs (dry[j]);
+        if (std::isfinite (magnitude) && magnitude > peak)
+            peak = magnitude;
+    }
+
+    inputLevel = std::max (inputLevel.load() * meterDecayPerBlock, peak);
+}
+
+// A runaway engine (a sample of 64 or more, or not a number) resets all three
+// engines and lets the block carry the dry mono input instead.
+void ZelfinAudioProcessor::guardAgainstRunaway (int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        if (! (std::abs (wetMono[static_cast<size_t> (j)]) < runawayLevel))
+        {
+            for (auto& engine : engines)
+                engine.reset();
+            std::copy (dryMono.begin(), dryMono.begin() + n, wetMono.begin());
+            return;
+        }
+    }
+}
+
+void ZelfinAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numIn, int engineLatency) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int length = dryDelay.getNumSamples();
+    const int delay = std::clamp (engineLatency, 0, length - 1);
+
+    const float dB = outputParam->load();
+    smoothedOutputGain.setTargetValue (juce::Decibels::decibelsToGain (dB));
+    smoothedMix.setTargetValue (mixParam->load() * static_cast<float> (perPercent));
+
+    const int channels = std::min (dryDelay.getNumChannels(), numIn);
+    float* const* io = buffer.getArrayOfWritePointers();
+    float* const* delayLine = dryDelay.getArrayOfWritePointers();
+
+    for (int l = 0; l < n; ++l)
+    {
+        const float g = smoothedOutputGain.getNextValue();
+        const float m = smoothedMix.getNextValue();
+        int readPos = dryDelayWritePos - delay;
+        if (readPos < 0)
+            readPos += length;
+
+        const float wet = wetMono[static_cast<size_t> (l)];
+        for (int c = 0; c < channels; ++c)
+        {
+            delayLine[c][dryDelayWritePos] = io[c][l];
+            const float y = g * (m * wet + (1.0f - m) * delayLine[c][readPos]);
+            io[c][l] = std::isfinite (y) ? std::clamp (y, -outputLimit, outputLimit) : 0.0f;
+        }
+
+        if (++dryDelayWritePos == length)
+            dryDelayWritePos = 0;
+    }
+}
