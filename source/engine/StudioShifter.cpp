@@ -33,8 +33,10 @@ namespace
     constexpr double minGrainStep = 8.0;
 
     // The detector accepts periods down to 0.9 x minPeriod; voiced marks lie
-    // more than half a period apart.
+    // more than half a period apart. Marks a period or two ahead of the
+    // pruning line are slack.
     constexpr double closestMarkShare = 0.45;
+    constexpr double markSlackPeriods = 2.0;
 
     // Erases the leading marks older than half the ring (never the last two),
     // if at least minimumCount of them are.
@@ -212,10 +214,10 @@ namespace
     }
 }
 
-size_t studioMarkCapacity (int32_t ringSize, double minPeriod) noexcept
+size_t studioMarkCapacity (int32_t ringSize, double minPeriod, double maxPeriod, double unvoicedMarkSpacing) noexcept
 {
-    const double closest = std::max (closestMarkShare * minPeriod, 1.0);
-    return static_cast<size_t> (std::ceil (0.5 * ringSize / closest)) + markPruneChunk + 2;
+    const double closest = std::max (std::min (closestMarkShare * minPeriod, unvoicedMarkSpacing), 1.0);
+    return static_cast<size_t> (std::ceil ((0.5 * ringSize + markSlackPeriods * maxPeriod) / closest)) + markPruneChunk + 2;
 }
 
 /*  Per sample: place the analysis marks that the newest input allows, then

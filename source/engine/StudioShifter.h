@@ -10,9 +10,11 @@ namespace zelfin
 // so that erasing the front of the list stays rare.
 constexpr size_t markPruneChunk = 257;
 
-// Capacity that the Studio mark list gets in prepare: the marks of half a ring
-// at the closest spacing a detected period allows, plus a waiting prune chunk.
-// The list never grows past it on the audio thread.
-size_t studioMarkCapacity (int32_t ringSize, double minPeriod) noexcept;
+// Capacity that the Studio mark list gets in prepare: the marks of the newest
+// half of the ring and two periods beyond it at the closest spacing that a
+// detected period or the unvoiced spacing allows, plus a chunk waiting to be
+// pruned and the two marks always kept. The list never grows past it on the
+// audio thread.
+size_t studioMarkCapacity (int32_t ringSize, double minPeriod, double maxPeriod, double unvoicedMarkSpacing) noexcept;
 
 } // namespace zelfin

@@ -1,7 +1,7 @@
 #include "engine/FormantShifter.h"
 
 #include "../support/FormantEstimate.h"
-#include "../support/HarmonicVowel.h"
+#include "../support/SyntheticVoice.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ std::vector<float> run (FormantShifter& stage, const std::vector<float>& input)
 
 std::vector<float> vowel (double sampleRate, int numSamples, double f0Hz = 120.0)
 {
-    return zelfin::test::renderHarmonicVowel (f0Hz, zelfin::test::openVowel(), sampleRate, numSamples);
+    return zelfin::test::renderSteadyVowel (sampleRate, f0Hz, numSamples);
 }
 
 // The step-up recursion: prediction polynomial 1, a1 .. ap from reflections,
@@ -326,7 +326,7 @@ TEST (FormantShifter, RunawaySynthesisSampleSoftResets)
 
     // A de-emphasis memory this large makes the next synthesis sample exceed 1000.
     stage.deEmphasisMemory = 2000.0;
-    const float x = 0.25f;
+    const float x = 0.01f;   // below the peak, which decays
     EXPECT_EQ (stage.process (x), x);
 
     for (const auto* v : { &stage.currentA, &stage.currentB, &stage.targetA, &stage.targetB,

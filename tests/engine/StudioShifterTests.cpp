@@ -2,7 +2,8 @@
 #include "engine/StudioShifter.h"
 
 #include "../support/FormantEstimate.h"
-#include "../support/HarmonicVowel.h"
+#include "../support/PitchEstimator.h"
+#include "../support/SyntheticVoice.h"
 
 #include <gtest/gtest.h>
 
@@ -68,35 +69,13 @@ std::vector<float> noise (int numSamples, double level = 0.5)
     return out;
 }
 
-// Period of a steady signal: the normalised autocorrelation peak within
-// [minLag, maxLag], refined by a parabola through its neighbours.
-double measuredPeriod (const std::vector<float>& x, size_t from, int minLag, int maxLag)
+// Period in samples of a steady stretch of x from `from` on, by the tests' own
+// pitch meter, searched within +-20 % of the expected period.
+double measuredPeriod (const std::vector<float>& x, size_t from, double expectedPeriod, double sampleRate = 48000.0)
 {
-    const size_t length = x.size() - from - (size_t) maxLag - 1;
-    const auto correlation = [&] (int lag)
-    {
-        double xy = 0.0, xx = 0.0, yy = 0.0;
-        for (size_t n = from; n < from + length; ++n)
-        {
-            xy += (double) x[n] * x[n + (size_t) lag];
-            xx += (double) x[n] * x[n];
-            yy += (double) x[n + (size_t) lag] * x[n + (size_t) lag];
-        }
-        return xy / std::sqrt (xx * yy + 1e-30);
-    };
-
-    int best = minLag;
-    double bestValue = -2.0;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        if (const double c = correlation (lag); c > bestValue)
-        {
-            bestValue = c;
-            best = lag;
-        }
-
-    const double before = correlation (best - 1), after = correlation (best + 1);
-    const double curvature = before - 2.0 * bestValue + after;
-    return best + (curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0);
+    const double hz = zelfin::test::estimatePitchHz (x.data() + from, (int) (x.size() - from), sampleRate,
+                                                     sampleRate / (1.2 * expectedPeriod), sampleRate / (0.8 * expectedPeriod));
+    return sampleRate / hz;
 }
 
 double cents (double ratio) { return 1200.0 * std::log2 (ratio); }
@@ -148,7 +127,7 @@ TEST (StudioShifter, VoicedGrainsRepeatAtThePeriodOverTheRatio)
         { 0.5, "an octave down" },
     };
     constexpr double f0 = 200.0, rate = 48000.0;
-    const auto input = zelfin::test::renderHarmonicVowel (f0, zelfin::test::openVowel(), rate, 24000);
+    const auto input = zelfin::test::renderSteadyVowel (rate, f0, 24000);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -158,7 +137,7 @@ TEST (StudioShifter, VoicedGrainsRepeatAtThePeriodOverTheRatio)
         const auto out = rig.run (input);
 
         const double expected = e.period / c.ratio;
-        const double period = measuredPeriod (out, 8000, (int) (0.8 * expected), (int) (1.2 * expected));
+        const double period = measuredPeriod (out, 8000, expected);
         EXPECT_NEAR (cents (expected / period), 0.0, 2.0);
 
         for (size_t i = 1; i < e.pitchMarks.size(); ++i)
@@ -174,8 +153,8 @@ TEST (StudioShifter, ThroatScalesTheFormantsAndKeepsThePitch)
         { 0.7, "throat 70 %: formants higher" },
     };
     constexpr double f0 = 100.0, rate = 48000.0;
-    const auto formants = zelfin::test::openVowel();
-    const auto input = zelfin::test::renderHarmonicVowel (f0, formants, rate, 48000);
+    const auto formants = zelfin::test::steadyVowelFormants();
+    const auto input = zelfin::test::renderSteadyVowel (rate, f0, 48000);
 
     for (const auto& c : cases)
     {
@@ -192,7 +171,7 @@ TEST (StudioShifter, ThroatScalesTheFormantsAndKeepsThePitch)
         const auto peaks = zelfin::test::formantPeaksHz (tail, rate, 4);
         for (size_t i = 0; i < 2; ++i)
         {
-            const double expected = formants[i].frequencyHz / c.throat;
+            const double expected = formants[i].hz / c.throat;
             double nearest = 0.0;
             for (const double p : peaks)
                 if (std::abs (p - expected) < std::abs (nearest - expected))
@@ -200,7 +179,7 @@ TEST (StudioShifter, ThroatScalesTheFormantsAndKeepsThePitch)
             EXPECT_NEAR (nearest / expected, 1.0, 0.1) << "formant " << i;
         }
 
-        const double period = measuredPeriod (out, 24000, 400, 560);
+        const double period = measuredPeriod (out, 24000, e.period);
         EXPECT_NEAR (cents (e.period / period), 0.0, 2.0);
     }
 }
@@ -378,11 +357,11 @@ TEST (StudioShifter, MarkListNeverReallocatesWhileRunning)
         SCOPED_TRACE (c.what);
         StudioRig rig;
         auto& e = rig.engine;
-        ASSERT_GE (e.pitchMarks.capacity(), zelfin::studioMarkCapacity (e.ringSize, e.minPeriod));
+        ASSERT_GE (e.pitchMarks.capacity(), zelfin::studioMarkCapacity (e.ringSize, e.minPeriod, e.maxPeriod, e.unvoicedMarkSpacing));
         const auto capacity = e.pitchMarks.capacity();
         rig.holdVoiced (c.period, 1.3);
 
-        const auto input = zelfin::test::renderHarmonicVowel (48000.0 / c.period, zelfin::test::openVowel(), 48000, 48000);
+        const auto input = zelfin::test::renderSteadyVowel (48000, 48000.0 / c.period, 48000);
         const PitchMark* storage = nullptr;
         size_t largest = 0;
         for (int second = 0; second < 10; ++second)
