@@ -194,8 +194,8 @@ inline std::vector<float> renderVoice (const VoiceSettings& settings, const std:
     return renderContour (settings, pitchContour (segments, settings.sampleRateHz));
 }
 
-// An open vowel whose first two formants lie far enough apart for an all-pole
-// fit to resolve them at any sung pitch: for tests that measure formants.
+// An open vowel whose first two formants lie far apart, so that an all-pole fit
+// resolves them well: for tests that measure formants.
 inline std::vector<Formant> steadyVowelFormants()
 {
     return { { 700.0, 90.0 }, { 1800.0, 120.0 }, { 2600.0, 160.0 }, { 3400.0, 200.0 } };
