@@ -58,10 +58,25 @@ struct Result
     double worstBlockWallShare;   // the slowest block of any run, by the wall clock
 };
 
+// The ways the engine can run: Live with the formant stage idle (throat 100 %)
+// or at work (throat 118 %), and Studio.
+struct Mode
+{
+    const char* name;
+    bool studio;
+    float throatPercent;
+};
+
+constexpr Mode modes[] = {
+    { "Live", false, 100.0f },
+    { "Live 118", false, 118.0f },
+    { "Studio", true, 100.0f },
+};
+
 // The same audio runs several times through fresh processors, so every run
 // does the same work block for block: a block's best time over the runs is
 // what the code costs, free of whatever else the machine did meanwhile.
-Result run (const std::vector<float>& vocal, double sampleRate, int blockSize, bool studio, int repeats)
+Result run (const std::vector<float>& vocal, double sampleRate, int blockSize, const Mode& mode, int repeats)
 {
     const size_t blocks = vocal.size() / static_cast<size_t> (blockSize);
     std::vector<double> bestBlockSeconds (blocks, 1e30);
@@ -70,7 +85,9 @@ Result run (const std::vector<float>& vocal, double sampleRate, int blockSize, b
     for (int r = 0; r < repeats; ++r)
     {
         ZelfinAudioProcessor p;
-        p.parameters.getParameter ("mode")->setValueNotifyingHost (studio ? 1.0f : 0.0f);
+        p.parameters.getParameter ("mode")->setValueNotifyingHost (mode.studio ? 1.0f : 0.0f);
+        auto* throat = p.parameters.getParameter ("throat");
+        throat->setValueNotifyingHost (throat->convertTo0to1 (mode.throatPercent));
         p.prepareToPlay (sampleRate, blockSize);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -110,18 +127,19 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI framework;
 
-    std::printf ("%.0f s of a synthetic vowel per case, stereo, default settings (Alto / Tenor, retune 20 ms), best of %d runs\n\n",
+    std::printf ("%.0f s of a synthetic vowel per case, stereo, default settings (Alto / Tenor, retune 20 ms), best of %d runs;\n"
+                 "\"Live 118\" runs the formant stage (throat 118 %%)\n\n",
                  seconds, repeats);
     std::printf ("%-8s %6s %6s | %12s %10s %8s | %12s %18s\n", "mode", "rate", "block", "CPU ms per s", "% of core", "RTF",
                  "worst block", "worst block (any run)");
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
         const auto vocal = makeVocal (rate, seconds);
-        for (const bool studio : { false, true })
+        for (const auto& mode : modes)
             for (const int block : { 32, 512 })
             {
-                const auto r = run (vocal, rate, block, studio, repeats);
-                std::printf ("%-8s %6.0f %6d | %12.2f %9.2f%% %8.0f | %11.1f%% %20.1f%%\n", studio ? "Studio" : "Live", rate,
+                const auto r = run (vocal, rate, block, mode, repeats);
+                std::printf ("%-8s %6.0f %6d | %12.2f %9.2f%% %8.0f | %11.1f%% %20.1f%%\n", mode.name, rate,
                              block, 1000.0 * r.cpuPerAudioSecond, 100.0 * r.cpuPerAudioSecond, 1.0 / r.cpuPerAudioSecond,
                              100.0 * r.worstBlockShare, 100.0 * r.worstBlockWallShare);
                 std::fflush (stdout);

@@ -1,6 +1,7 @@
 #include "CorrectionEngine.h"
 
 #include "SampleRate.h"
+#include "StudioShifter.h"
 #include "VoiceRange.h"
 
 #include <algorithm>
@@ -33,14 +34,6 @@ namespace
     constexpr double yinHopSeconds = 0.0025;
     // Spare samples after the longest YIN frame.
     constexpr int32_t yinFrameSpare = 4;
-
-    // Studio marks cover the newest half of the ring, plus up to 256 older ones
-    // waiting to be pruned in one go and the two that are always kept. Voiced
-    // marks lie more than half of the shortest accepted period (0.9 x minPeriod)
-    // apart; a period or two of marks ahead of the pruning line is slack.
-    constexpr double markCoverShare = 0.5, minMarkSpacingShare = 0.45;
-    constexpr double markSlackPeriods = 2.0;
-    constexpr size_t marksAwaitingPruning = 256 + 2;
 
     int32_t lroundToInt32 (double x) noexcept { return static_cast<int32_t> (std::lround (x)); }
 }
@@ -76,6 +69,8 @@ void CorrectionEngine::prepare (double sampleRateHz, int voiceRangeIndex)
     highPass2.setHighPass (sr, highPassShare * range.minHz, butterworthQ2);
     olaAccumulator.assign (static_cast<size_t> (ringSize), 0.0f);
     olaWeights.assign (static_cast<size_t> (ringSize), 0.0f);
+    // Reserved here so that placing marks never allocates on the audio thread.
+    pitchMarks.reserve (studioMarkCapacity (ringSize, minPeriod, maxPeriod, unvoicedMarkSpacing));
 
     decimation = std::max (lroundToInt32 (sr / detectorRateHz), 1);
     decimatedRate = sr / decimation;
@@ -97,11 +92,6 @@ void CorrectionEngine::prepare (double sampleRateHz, int voiceRangeIndex)
     yinFrame.assign (static_cast<size_t> (yinWindow + maxLag + yinFrameSpare), 0.0);
     yinDifference.assign (static_cast<size_t> (maxLag + 2), 0.0);
     yinCmnd.assign (static_cast<size_t> (maxLag + 2), 0.0);
-
-    // Reserved here so that placing marks never allocates on the audio thread.
-    const double markSpacing = std::min (minMarkSpacingShare * minPeriod, unvoicedMarkSpacing);
-    pitchMarks.reserve (static_cast<size_t> (std::ceil ((markCoverShare * ringSize + markSlackPeriods * maxPeriod) / markSpacing))
-                        + marksAwaitingPruning);
 
     formantShifter.prepare (sr, voiceRange == VoiceRange::soprano);
 

@@ -1,5 +1,7 @@
 #include "FormantShifter.h"
 
+#include "Fft.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +21,39 @@ namespace
     // Power response of the 0.97 pre-emphasis: |1 - 0.97 e^-jw|^2 = 1 - 1.94 cos w + 0.9409.
     constexpr double preEmphasis = 0.97;
 
+    // Within 0.4 % of no warp the stage is not worth its colour: it fades out and
+    // passes the input through. The slack keeps decimal 1 +- 0.004, which lands a
+    // rounding step beyond 0.004 in binary, on the idle side.
+    constexpr double idleWarpDistance = 0.004 + 1.0e-12;
+    // stageMix approaches its goal by this share per sample: a 500-sample fade.
+    constexpr double mixRate = 0.002;
+    constexpr double mixFloor = 0.0001;
+    // A synthesis sample this large means the lattice ran away.
+    constexpr double runawayMagnitude = 1000.0;
+    constexpr double energyFloor = 1.0e-10;
+    constexpr double minEnergyMatch = 0.5, maxEnergyMatch = 2.0;
+    // The shifted part may peak at most this far above the input's own peak.
+    constexpr double limiterHeadroom = 2.2, limiterFloor = 1.0e-5;
+    constexpr double limiterEpsilon = 1.0e-12;
+
+    // A frame quieter than this has no envelope worth fitting.
+    constexpr double silentFrameEnergy = 1.0e-9;
+    // Adds a -40 dB noise floor to the spectrum, keeping the fit well conditioned.
+    constexpr double whiteNoiseCorrection = 1.0001;
+    // Keeps both lattices strictly stable whatever the analysis finds.
+    constexpr double reflectionLimit = 0.995;
+    constexpr double minPower = 1.0e-12;
+    constexpr double minPredictionError = 1.0e-9;
+    constexpr double minGainTarget = 0.2, maxGainTarget = 5.0;
+    // A prediction error this small means the model is already exact.
+    constexpr double exhaustedPredictionError = 1.0e-12;
+
     int32_t roundToInt32 (double x) noexcept { return static_cast<int32_t> (std::lround (x)); }
+
+    bool allFinite (const std::vector<double>& v) noexcept
+    {
+        return std::all_of (v.begin(), v.end(), [] (double x) { return std::isfinite (x); });
+    }
 
     size_t nextPowerOfTwo (size_t n) noexcept
     {
@@ -95,6 +129,267 @@ void FormantShifter::reset() noexcept
     hopPhase = 0;
     samplesIn = 0;
     std::fill (ring.begin(), ring.end(), 0.0f);
+}
+
+/*  Per sample: whiten the input with the analysis lattice (the input's own
+    envelope removed), re-colour it with the synthesis lattice (the warped
+    envelope imposed), match its energy to the input's, limit it and crossfade
+    it with the untouched input by stageMix. Both lattices' coefficients glide
+    linearly to the targets of the last analysis, reaching them on the sample
+    before the next one. Analyses run on hop boundaries of this stage's own
+    sample count, independent of block alignment.
+*/
+float FormantShifter::process (float x) noexcept
+{
+    const double in = x;
+    ring[static_cast<size_t> (samplesIn & ringMask())] = x;
+    ++samplesIn;
+
+    const bool active = std::abs (warpRatio - 1.0) > idleWarpDistance;
+
+    if (++hopPhase >= hop)
+    {
+        hopPhase = 0;
+        if (active || stageMix > 0.0)
+            analyse();
+        else
+            holdCoefficients();
+    }
+
+    const double e = in - preEmphasis * preEmphasisMemory;
+    preEmphasisMemory = in;
+
+    double b = analysisState[0];
+    analysisState[0] = e;
+    double f = e;
+    for (size_t i = 0; i < currentA.size(); ++i)
+    {
+        currentA[i] += stepA[i];
+        const double k = currentA[i];
+        const double forward = f + k * b;
+        const double backward = b + k * f;
+        b = analysisState[i + 1];
+        analysisState[i + 1] = backward;
+        f = forward;
+    }
+
+    double u = f;
+    for (size_t i = currentB.size(); i-- > 0;)
+    {
+        currentB[i] += stepB[i];
+        const double k = currentB[i];
+        u -= k * synthesisState[i];
+        synthesisState[i + 1] = synthesisState[i] + k * u;
+    }
+    synthesisState[0] = u;
+
+    double y = u + preEmphasis * deEmphasisMemory;
+    deEmphasisMemory = y;
+
+    stageMix += ((active ? 1.0 : 0.0) - stageMix) * mixRate;
+    if (stageMix < mixFloor && ! active)
+    {
+        stageMix = 0.0;
+        return x;
+    }
+
+    if (! (std::abs (y) < runawayMagnitude))
+    {
+        softReset();
+        y = in;
+    }
+
+    inEnergy += (in * in - inEnergy) * energySmoothing;
+    outEnergy += (y * y - outEnergy) * energySmoothing;
+    gain += (gainTarget - gain) * gainSmoothing;
+
+    const double match = std::clamp (std::sqrt ((inEnergy + energyFloor) / (gain * outEnergy * gain + energyFloor)),
+                                     minEnergyMatch, maxEnergyMatch);
+    energyMatch += (match - energyMatch) * energySmoothing;
+
+    const double z = gain * y * energyMatch;
+
+    peak = std::abs (in) > peak ? std::abs (in) : peak * peakDecay;
+    const double threshold = limiterHeadroom * peak + limiterFloor;
+    if (std::abs (z) * limiterGain > threshold)
+        limiterGain = threshold / (std::abs (z) + limiterEpsilon);
+    else
+        limiterGain += (1.0 - limiterGain) * limiterRelease;
+
+    const double out = (1.0 - stageMix) * in + stageMix * z * limiterGain;
+
+    if (! (std::isfinite (out) && std::isfinite (energyMatch) && std::isfinite (gain)
+           && std::isfinite (limiterGain) && std::isfinite (outEnergy)))
+    {
+        softReset();
+        return x;
+    }
+
+    return static_cast<float> (out);
+}
+
+// No analysis re-targets the lattices while the stage is idle: without this the
+// last steps would carry the coefficients past their targets, past 1, and the
+// lattices would be unstable at the next fade-in.
+void FormantShifter::holdCoefficients() noexcept
+{
+    std::fill (stepA.begin(), stepA.end(), 0.0);
+    std::fill (stepB.begin(), stepB.end(), 0.0);
+}
+
+void FormantShifter::glideToPassThrough() noexcept
+{
+    for (size_t i = 0; i < currentA.size(); ++i)
+    {
+        stepA[i] = -currentA[i] / hop;
+        stepB[i] = -currentB[i] / hop;
+    }
+}
+
+void FormantShifter::analyse() noexcept
+{
+    const auto mask = ringMask();
+    const auto frameLength = static_cast<size_t> (window);
+    double previous = 0.0;
+    for (size_t k = 0; k < frameLength; ++k)
+    {
+        const double s = ring[static_cast<size_t> ((samplesIn - window + static_cast<int64_t> (k)) & mask)];
+        frame[k] = (s - preEmphasis * previous) * hann[k];
+        previous = s;
+    }
+
+    frameAutocorrelation();
+
+    if (autocorrelation[0] < silentFrameEnergy)
+    {
+        glideToPassThrough();
+        return;
+    }
+
+    autocorrelation[0] *= whiteNoiseCorrection;
+    levinsonDurbin (targetA, reflectionLimit);
+
+    std::fill (fftBuffer.begin(), fftBuffer.end(), std::complex<double> {});
+    fftBuffer[0] = 1.0;
+    for (size_t i = 1; i < lpcCoefficients.size(); ++i)
+        fftBuffer[i] = lpcCoefficients[i];
+    fftInPlace (fftBuffer, false);
+
+    // The all-pole envelope 1 / |A|^2, with the pre-emphasis tilt taken out.
+    for (size_t k = 0; k < envelopeBins; ++k)
+    {
+        const double power = std::norm (fftBuffer[k]);
+        envelope[k] = 1.0 / (std::isnan (power) ? minPower : std::max (power, minPower)) / preEmphasisResponse[k];
+    }
+
+    // Output bin k takes the envelope at bin k / warpRatio, re-tilted, as the
+    // real, even power spectrum whose inverse transform is its autocorrelation.
+    constexpr int lastBin = envelopeBins - 1;
+    for (int k = 0; k < envelopeBins; ++k)
+    {
+        double q = k / warpRatio;
+        if (! (q < lastBin))
+            q = lastBin;
+        const auto i0 = static_cast<int> (q);
+        const double frac = q - i0;
+        const int i1 = std::min (i0 + 1, lastBin);
+        const double v = ((1.0 - frac) * envelope[static_cast<size_t> (i0)] + frac * envelope[static_cast<size_t> (i1)])
+                       * preEmphasisResponse[static_cast<size_t> (k)];
+        fftBuffer[static_cast<size_t> (k)] = v;
+        if (k >= 1 && k < lastBin)
+            fftBuffer[static_cast<size_t> (fftSize - k)] = v;
+    }
+    fftInPlace (fftBuffer, true);
+
+    for (size_t lag = 0; lag < autocorrelation.size(); ++lag)
+        autocorrelation[lag] = lagWindow[lag] * fftBuffer[lag].real();
+    autocorrelation[0] *= whiteNoiseCorrection;
+    levinsonDurbin (targetB, reflectionLimit);
+
+    gainTarget = std::clamp (std::sqrt (std::max (predictionError, minPredictionError)), minGainTarget, maxGainTarget);
+
+    if (! (std::isfinite (gainTarget) && allFinite (targetA) && allFinite (targetB)))
+    {
+        gainTarget = 1.0;
+        glideToPassThrough();
+        return;
+    }
+
+    for (size_t i = 0; i < currentA.size(); ++i)
+    {
+        stepA[i] = (targetA[i] - currentA[i]) / hop;
+        stepB[i] = (targetB[i] - currentB[i]) / hop;
+    }
+}
+
+// The sums of four neighbouring lags run side by side, each still over m in
+// increasing order, so the result is exactly that of one lag at a time at a
+// fraction of the time: the four additions do not wait for each other.
+void FormantShifter::frameAutocorrelation() noexcept
+{
+    const size_t frameLength = frame.size();
+    const double* f = frame.data();
+    const size_t lags = autocorrelation.size();
+    constexpr size_t together = 4;
+
+    size_t lag = 0;
+    for (; lag + together <= lags && lag + together <= frameLength; lag += together)
+    {
+        double sum[together] = {};
+        for (size_t j = 0; j + 1 < together; ++j)
+            for (size_t m = lag + j; m < lag + together - 1; ++m)
+                sum[j] += f[m - lag - j] * f[m];
+
+        for (size_t m = lag + together - 1; m < frameLength; ++m)
+        {
+            const double x = f[m];
+            for (size_t j = 0; j < together; ++j)
+                sum[j] += f[m - lag - j] * x;
+        }
+
+        for (size_t j = 0; j < together; ++j)
+            autocorrelation[lag + j] = lagWindow[lag + j] * sum[j];
+    }
+
+    for (; lag < lags; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t m = lag; m < frameLength; ++m)
+            sum += f[m - lag] * f[m];
+        autocorrelation[lag] = lagWindow[lag] * sum;
+    }
+}
+
+void FormantShifter::levinsonDurbin (std::vector<double>& reflections, double maxReflection) noexcept
+{
+    std::fill (lpcCoefficients.begin(), lpcCoefficients.end(), 0.0);
+    lpcCoefficients[0] = 1.0;
+    double error = autocorrelation[0];
+    const auto stages = static_cast<size_t> (order);
+
+    for (size_t i = 1; i <= stages; ++i)
+    {
+        double acc = autocorrelation[i];
+        for (size_t j = 1; j < i; ++j)
+            acc += autocorrelation[i - j] * lpcCoefficients[j];
+
+        const double k = std::clamp (-acc / error, -maxReflection, maxReflection);
+        reflections[i - 1] = k;
+
+        std::copy (lpcCoefficients.begin(), lpcCoefficients.end(), lpcScratch.begin());
+        for (size_t j = 1; j < i; ++j)
+            lpcCoefficients[j] = lpcScratch[j] + k * lpcScratch[i - j];
+        lpcCoefficients[i] = k;
+
+        error *= 1.0 - k * k;
+        predictionError = error;
+
+        if (error <= exhaustedPredictionError)
+        {
+            std::fill (reflections.begin() + static_cast<std::ptrdiff_t> (i), reflections.begin() + static_cast<std::ptrdiff_t> (stages), 0.0);
+            return;
+        }
+    }
 }
 
 } // namespace zelfin

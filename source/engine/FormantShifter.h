@@ -16,10 +16,26 @@ struct FormantShifter
     void reset() noexcept;
     void softReset() noexcept;
 
-    // One sample through the stage; a non-finite input must already be 0.
+    // One sample through the stage; a non-finite input must already be 0. While
+    // the stage is idle (warpRatio within 0.4 % of 1, fade-out finished) the
+    // output is the input, bit for bit.
     float process (float x) noexcept;
+
+    // Every hop: fits the input's all-pole envelope, warps it by warpRatio, fits
+    // the warped envelope and sets both lattices gliding to the new models.
     void analyse() noexcept;
+
+    // Levinson-Durbin on autocorrelation: writes lpcCoefficients, the first
+    // `order` reflections (each limited to +-maxReflection) and predictionError.
     void levinsonDurbin (std::vector<double>& reflections, double maxReflection) noexcept;
+
+    // The lag-windowed autocorrelation of frame, lags 0 .. order.
+    void frameAutocorrelation() noexcept;
+
+    // Both lattices glide to all-zero coefficients (a plain pass-through) over one hop.
+    void glideToPassThrough() noexcept;
+    // Stops the coefficients where they are.
+    void holdCoefficients() noexcept;
 
     double sampleRate = 48000.0;
     double warpRatio = 1.0;
@@ -71,8 +87,5 @@ struct FormantShifter
 
     int64_t ringMask() const noexcept { return static_cast<int64_t> (ring.size()) - 1; }
 };
-
-// In-place radix-2 transform of a power-of-two length; the inverse is scaled by 1 / length.
-void fftInPlace (std::vector<std::complex<double>>& data, bool inverse) noexcept;
 
 } // namespace zelfin

@@ -160,6 +160,7 @@ TEST_F (Block, FormantWarpFollowsThroatAndTransposeInLiveModeOnly)
     constexpr Case cases[] = {
         { 100.0f, 0.0f, 1.0, "neutral" },
         { 118.0f, -12.0f, (1.0 / 1.18) / 0.5, "throat 118, an octave down" },
+        { 100.0f, 12.0f, 0.5, "an octave up: formants down an octave first" },
         { 140.0f, 12.0f, 0.5, "clamped to 0.5" },
         { 70.0f, -12.0f, 2.0, "clamped to 2" },
     };

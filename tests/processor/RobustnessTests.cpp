@@ -86,16 +86,24 @@ private:
 TEST (Robustness, HostileInputKeepsTheOutputFiniteAndClamped)
 {
     const double seconds = runSeconds();
-    struct Case { double sampleRate; int voice; };
-    constexpr Case cases[] = { { 44100, 0 }, { 44100, 1 }, { 44100, 2 }, { 96000, 0 }, { 96000, 1 }, { 96000, 2 } };
+    // Throat and transpose at their extremes drive the formant stage and the
+    // Studio grains hardest.
+    struct Case { double sampleRate; int voice; float transpose, throat; };
+    constexpr Case cases[] = {
+        { 44100, 0, 5.0f, 130.0f },  { 44100, 1, 5.0f, 130.0f },  { 44100, 2, 5.0f, 130.0f },
+        { 96000, 0, 5.0f, 130.0f },  { 96000, 1, 5.0f, 130.0f },  { 96000, 2, 5.0f, 130.0f },
+        { 48000, 0, 12.0f, 140.0f }, { 48000, 1, -12.0f, 70.0f }, { 48000, 2, 12.0f, 70.0f },
+        { 44100, 1, -12.0f, 140.0f },
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, voice " << c.voice);
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, voice " << c.voice << ", transpose " << c.transpose
+                                         << ", throat " << c.throat);
         ZelfinAudioProcessor p;
         setPlain (p, "voice", static_cast<float> (c.voice));
-        setPlain (p, "transpose", 5.0f);
+        setPlain (p, "transpose", c.transpose);
         setPlain (p, "output", 12.0f);
-        setPlain (p, "throat", 130.0f);
+        setPlain (p, "throat", c.throat);
         p.prepareToPlay (c.sampleRate, 512);
 
         HostileSignal signal (c.sampleRate);

@@ -194,6 +194,26 @@ inline std::vector<float> renderVoice (const VoiceSettings& settings, const std:
     return renderContour (settings, pitchContour (segments, settings.sampleRateHz));
 }
 
+// An open vowel whose first two formants lie far apart, so that an all-pole fit
+// resolves them well: for tests that measure formants.
+inline std::vector<Formant> steadyVowelFormants()
+{
+    return { { 700.0, 90.0 }, { 1800.0, 120.0 }, { 2600.0, 160.0 }, { 3400.0, 200.0 } };
+}
+
+// numSamples of that vowel on one steady f0, without jitter or vibrato.
+inline std::vector<float> renderSteadyVowel (double sampleRateHz, double f0Hz, int numSamples)
+{
+    VoiceSettings v;
+    v.sampleRateHz = sampleRateHz;
+    v.jitter = 0.0;
+    v.onsetSeconds = 0.0;
+    v.formants = steadyVowelFormants();
+    auto out = renderVoice (v, { { numSamples / sampleRateHz + 1.0, f0Hz, f0Hz } });
+    out.resize (static_cast<size_t> (numSamples));
+    return out;
+}
+
 // Frequency of a fractional MIDI note number.
 inline double noteToHz (double note)
 {

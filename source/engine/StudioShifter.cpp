@@ -1,0 +1,248 @@
+#include "StudioShifter.h"
+
+#include "CorrectionEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelfin
+{
+
+namespace
+{
+    constexpr double pi = 3.141592653589793;
+
+    // Voiced marks are searched within this share of a period of the expected
+    // place: narrower once the previous mark was voiced and the grid is locked.
+    constexpr double lockedSearchRadius = 0.3, freeSearchRadius = 0.5;
+    // Energy is summed over +-10 % of a period, never fewer than 3 samples a side.
+    constexpr double energyHalfWidthShare = 0.1;
+    constexpr int64_t minEnergyHalfWidth = 3;
+    // Candidates at the edge of the search radius lose 45 % of their energy score.
+    constexpr double edgePenalty = 0.45;
+    // A period is searched to its right edge plus two samples of margin.
+    constexpr double searchMargin = 2.0;
+    // After this many periods without a mark the grid restarts one period back.
+    constexpr double staleMarkPeriods = 3.0;
+
+    // Samples beyond a grain's reach that the cubic read needs written.
+    constexpr double interpolationReach = 3.0;
+    // A grain's source must stay this far inside the ring.
+    constexpr double sourceMarginNear = 2.0, sourceMarginFar = 4.0;
+    // Grains never follow each other closer than this, so the grain loop ends.
+    constexpr double minGrainStep = 8.0;
+
+    // The detector accepts periods down to 0.9 x minPeriod; voiced marks lie
+    // more than half a period apart. Marks a period or two ahead of the
+    // pruning line are slack.
+    constexpr double closestMarkShare = 0.45;
+    constexpr double markSlackPeriods = 2.0;
+
+    // Erases the leading marks older than half the ring (never the last two),
+    // if at least minimumCount of them are.
+    void pruneMarks (CorrectionEngine& e, double now, size_t minimumCount) noexcept
+    {
+        auto& marks = e.pitchMarks;
+        if (marks.size() < 3 || marks.size() - 2 < minimumCount)
+            return;
+
+        const double cutoff = now - 0.5 * e.ringSize;
+        // Positions increase: if the mark that completes the chunk is recent, so is the rest.
+        if (! (marks[minimumCount - 1].position < cutoff))
+            return;
+
+        size_t count = minimumCount;
+        while (count < marks.size() - 2 && marks[count].position < cutoff)
+            ++count;
+
+        marks.erase (marks.begin(), marks.begin() + static_cast<std::ptrdiff_t> (count));
+        e.markCursor = e.markCursor > count ? e.markCursor - count : 0;
+    }
+
+    // Appends within the capacity reserved in prepare. A detected period never
+    // fills it; a list that is full anyway drops its oldest marks first.
+    void appendMark (CorrectionEngine& e, const PitchMark& mark, double now) noexcept
+    {
+        auto& marks = e.pitchMarks;
+        if (marks.size() == marks.capacity())
+        {
+            pruneMarks (e, now, 1);
+            if (marks.size() == marks.capacity() && ! marks.empty())
+            {
+                marks.erase (marks.begin());
+                e.markCursor = e.markCursor > 0 ? e.markCursor - 1 : 0;
+            }
+        }
+
+        marks.push_back (mark);
+        e.lastMarkPosition = mark.position;
+        e.lastMarkVoiced = mark.voiced;
+    }
+
+    // Voiced: the energy peak of the high-passed input nearest one period after
+    // the previous mark. Returns false when the search still lacks samples.
+    bool findVoicedMark (const CorrectionEngine& e, double expected, double spacing, int64_t now, double& found) noexcept
+    {
+        const double radius = (e.lastMarkVoiced ? lockedSearchRadius : freeSearchRadius) * spacing;
+        const auto halfWidth = std::max (static_cast<int64_t> (energyHalfWidthShare * spacing), minEnergyHalfWidth);
+
+        if (expected + radius + static_cast<double> (halfWidth) + searchMargin > static_cast<double> (now))
+            return false;
+
+        const auto squareAt = [&e] (int64_t pos)
+        {
+            const double s = e.analysisRing[static_cast<size_t> (pos & e.ringMask)];
+            return s * s;
+        };
+
+        const auto first = static_cast<int64_t> (std::floor (expected - radius));
+        const auto last = static_cast<int64_t> (std::ceil (expected + radius));
+
+        double energy = 0.0;
+        for (int64_t m = first - halfWidth; m <= first + halfWidth; ++m)
+            energy += squareAt (m);
+
+        double best = static_cast<double> (std::llround (expected));
+        double bestScore = -1.0;
+        for (int64_t j = first; j <= last; ++j)
+        {
+            if (j > first)
+                energy += squareAt (j + halfWidth) - squareAt (j - halfWidth - 1);
+
+            const double offset = (static_cast<double> (j) - expected) / radius;
+            const double score = (1.0 - edgePenalty * offset * offset) * std::max (energy, 0.0);
+            if (score > bestScore)
+            {
+                best = static_cast<double> (j);
+                bestScore = score;
+            }
+        }
+
+        found = best;
+        return true;
+    }
+
+    void placeMarks (CorrectionEngine& e, int64_t now) noexcept
+    {
+        const auto newest = static_cast<double> (now);
+        if (newest - staleMarkPeriods * e.maxPeriod > e.lastMarkPosition)
+            e.lastMarkPosition = newest - e.maxPeriod;
+
+        for (;;)
+        {
+            const double spacing = e.voiced ? e.period : e.unvoicedMarkSpacing;
+            const double expected = e.lastMarkPosition + spacing;
+
+            if (! e.voiced)
+            {
+                if (expected > newest)
+                    return;
+                appendMark (e, { expected, spacing, 1.0, false }, newest);
+                continue;
+            }
+
+            double position = 0.0;
+            if (! findVoicedMark (e, expected, spacing, now, position))
+                return;
+
+            if (position <= e.lastMarkPosition + 0.5 * spacing)
+                position = expected;
+            appendMark (e, { position, spacing, e.pitchRatio, true }, newest);
+        }
+    }
+
+    // The last mark at or before the grain centre, or mark 0 when all lie after it.
+    void seekMarkCursor (CorrectionEngine& e, double centre) noexcept
+    {
+        const auto& marks = e.pitchMarks;
+        e.markCursor = std::min (e.markCursor, marks.size() - 1);
+        while (e.markCursor + 1 < marks.size() && marks[e.markCursor + 1].position <= centre)
+            ++e.markCursor;
+        while (e.markCursor > 0 && marks[e.markCursor].position > centre)
+            --e.markCursor;
+    }
+
+    // One grain centred at output position `centre`, cut around mark m and read at
+    // throatScale, overlap-added with its raised-cosine weights.
+    void addGrain (CorrectionEngine& e, const PitchMark& m, double centre, double halfWidth, int64_t now) noexcept
+    {
+        const double reach = e.throatScale * halfWidth;
+        if (! (m.position - reach - sourceMarginNear > static_cast<double> (now - e.ringSize) + sourceMarginFar))
+            return;
+
+        const auto first = std::max (static_cast<int64_t> (std::ceil (centre - halfWidth)), int64_t { 0 });
+        const auto last = static_cast<int64_t> (std::floor (centre + halfWidth));
+        for (int64_t j = first; j <= last; ++j)
+        {
+            const double offset = static_cast<double> (j) - centre;
+            const auto w = static_cast<float> (0.5 * std::cos (pi * offset / halfWidth) + 0.5);
+            const float s = e.readInterpolated (m.position + offset * e.throatScale);
+            const auto slot = static_cast<size_t> (j & e.ringMask);
+            e.olaAccumulator[slot] += s * w;
+            e.olaWeights[slot] += w;
+        }
+    }
+
+    void renderGrains (CorrectionEngine& e, int64_t now, int64_t outPos) noexcept
+    {
+        const auto newest = static_cast<double> (now);
+        while (static_cast<double> (outPos) + e.maxGrainHalfWidth >= e.nextSynthesisPosition)
+        {
+            const double centre = e.nextSynthesisPosition;
+            if (e.pitchMarks.empty())
+            {
+                e.nextSynthesisPosition = centre + e.unvoicedMarkSpacing;
+                continue;
+            }
+
+            seekMarkCursor (e, centre);
+
+            // Step back to a mark whose whole grain source has been written.
+            auto n = e.markCursor;
+            while (n > 0 && e.pitchMarks[n].position + e.throatScale * std::min (e.pitchMarks[n].period, e.maxGrainHalfWidth)
+                                + interpolationReach > newest)
+                --n;
+            const PitchMark m = e.pitchMarks[n];
+
+            const double halfWidth = std::min (m.period, e.maxGrainHalfWidth);
+            const double step = m.period / (m.voiced ? m.ratio : 1.0);
+
+            addGrain (e, m, centre, halfWidth, now);
+
+            e.nextSynthesisPosition = centre + (std::isfinite (step) ? std::max (step, minGrainStep) : e.unvoicedMarkSpacing);
+        }
+    }
+}
+
+size_t studioMarkCapacity (int32_t ringSize, double minPeriod, double maxPeriod, double unvoicedMarkSpacing) noexcept
+{
+    const double closest = std::max (std::min (closestMarkShare * minPeriod, unvoicedMarkSpacing), 1.0);
+    return static_cast<size_t> (std::ceil ((0.5 * ringSize + markSlackPeriods * maxPeriod) / closest)) + markPruneChunk + 2;
+}
+
+/*  Per sample: place the analysis marks that the newest input allows, then
+    overlap-add every grain whose centre has come within a grain's reach of the
+    output position, then hand out the output slot studioLatency behind the
+    input and clear it. Each slot has received all its grains when it is read.
+*/
+float CorrectionEngine::renderStudio() noexcept
+{
+    const int64_t now = writePosition - 1;
+
+    placeMarks (*this, now);
+    pruneMarks (*this, static_cast<double> (now), markPruneChunk);
+
+    const int64_t outPos = now - studioLatency;
+    renderGrains (*this, now, outPos);
+
+    if (outPos < 0)
+        return 0.0f;
+
+    const auto slot = static_cast<size_t> (outPos & ringMask);
+    const float y = olaAccumulator[slot] / std::max (olaWeights[slot], 1.0f);
+    olaAccumulator[slot] = 0.0f;
+    olaWeights[slot] = 0.0f;
+    return std::isfinite (y) ? y : 0.0f;
+}
+
+} // namespace zelfin
