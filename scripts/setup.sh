@@ -10,7 +10,7 @@ juceDir="$root/third_party/juce"
 packages=(build-essential cmake ninja-build pkg-config dpkg-dev ccache
           libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev libxext-dev
           libxrandr-dev libxinerama-dev libxcursor-dev zlib1g-dev libpng-dev libjpeg-dev
-          libgtest-dev xvfb xauth)
+          libgtest-dev xvfb xauth procps)
 
 missing=()
 for p in "${packages[@]}"; do
