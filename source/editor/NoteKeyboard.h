@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class ZelfinAudioProcessor;
+
+namespace zelfin
+{
+
+// One octave of keys that shows the allowed, held and current notes and
+// switches single notes on and off.
+class NoteKeyboard : public juce::Component
+{
+public:
+    explicit NoteKeyboard (ZelfinAudioProcessor& processor);
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+    static bool isBlackKey (int pitchClass) noexcept;
+    juce::Rectangle<float> keyBounds (int pitchClass) const noexcept;
+    // The pitch class of the key under the point, or -1.
+    int keyAt (juce::Point<float> position) const noexcept;
+
+    // Pitch class of the current target note, -1 for none; set by the panel's tick.
+    int32_t currentPitchClass = -1;
+
+private:
+    ZelfinAudioProcessor& audioProcessor;
+    int32_t hoverKey = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteKeyboard)
+};
+
+} // namespace zelfin
