@@ -1,4 +1,4 @@
-#include "CorrectionEngine.h"
+#include "LiveShifter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,15 @@ namespace zelfin
 namespace
 {
     constexpr double pi = 3.141592653589793;
+
+    constexpr double minSpliceSeconds = 0.0012;
+    constexpr int32_t minSpliceSamples = 8;
+    // The Live delay keeps half of a period of the range's geometric-mean pitch,
+    // with 10 % headroom, behind the splice guard.
+    constexpr double liveCentreHeadroom = 0.9;
+    constexpr double ratioSmoothingSeconds = 0.002;
+
+    int32_t lroundToInt32 (double x) noexcept { return static_cast<int32_t> (std::lround (x)); }
 
     // Read speeds the shifter accepts: a bit more than an octave down, a major
     // tenth up. Speeds this close to 1 drift too slowly to ever need a splice.
@@ -48,16 +57,34 @@ namespace
     constexpr double energyFloor = 1e-12;
 }
 
+void LiveShifter::prepare (double sampleRateHz, VoiceRange range) noexcept
+{
+    sampleRate = sampleRateHz;
+    minSpliceDistance = std::max (lroundToInt32 (minSpliceSeconds * sampleRate), minSpliceSamples);
+    liveLatency = minSpliceDistance
+                + lroundToInt32 (0.5 * sampleRate / (liveCentreHeadroom * std::sqrt (range.minHz * range.maxHz)));
+    ratioSmoothing = 1.0 - std::exp (-1.0 / (ratioSmoothingSeconds * sampleRate));
+    reset();
+}
+
+void LiveShifter::reset() noexcept
+{
+    readStarted = crossfading = false;
+    crossfadeIndex = crossfadeLength = 0;
+    smoothedRatio = 1.0;
+    crossfadeReadPosition = readPosition = 0.0;
+}
+
 // One output sample of Live mode. The read pointer runs `smoothedRatio` samples
 // per sample behind the writer; before it would come within minSpliceDistance
 // (speeding up) or drift too far behind (slowing down) it jumps about a period,
 // to where the waveform best matches, under a raised-cosine crossfade.
-float CorrectionEngine::renderLive() noexcept
+float LiveShifter::process (const InputHistory& history, double pitchRatio, bool voiced, double period) noexcept
 {
-    if (writePosition <= liveLatency + startMarginSamples)
+    if (history.writePosition <= liveLatency + startMarginSamples)
         return 0.0f;
 
-    const int64_t now = writePosition - 1;
+    const int64_t now = history.writePosition - 1;
     const auto startPosition = static_cast<double> (now - liveLatency);
     if (! readStarted)
     {
@@ -81,7 +108,7 @@ float CorrectionEngine::renderLive() noexcept
     if (crossfading)
     {
         const auto g = static_cast<float> (0.5 - 0.5 * std::cos (pi * (crossfadeIndex + 0.5) / crossfadeLength));
-        y = (1.0f - g) * readInterpolated (crossfadeReadPosition) + g * readInterpolated (readPosition);
+        y = (1.0f - g) * history.readInterpolated (crossfadeReadPosition) + g * history.readInterpolated (readPosition);
         crossfadeReadPosition += speed;
         if (++crossfadeIndex >= crossfadeLength)
             crossfading = false;
@@ -92,7 +119,7 @@ float CorrectionEngine::renderLive() noexcept
     }
     else
     {
-        y = readInterpolated (readPosition);
+        y = history.readInterpolated (readPosition);
     }
 
     readPosition += speed;
@@ -100,7 +127,7 @@ float CorrectionEngine::renderLive() noexcept
     if (! std::isfinite (y))
         y = 0.0f;
 
-    if (! (distance >= minReadDistance && distance <= maxReadDistanceShare * ringSize))
+    if (! (distance >= minReadDistance && distance <= maxReadDistanceShare * history.ringSize))
     {
         readPosition = startPosition;
         crossfading = false;
@@ -108,7 +135,7 @@ float CorrectionEngine::renderLive() noexcept
     }
 
     if (! crossfading)
-        trySplice (speed, targetSpeed, distance);
+        trySplice (history, speed, targetSpeed, distance, voiced, period);
 
     return y;
 }
@@ -118,7 +145,8 @@ float CorrectionEngine::renderLive() noexcept
 // writer or the delay creeps up splice after splice. So the fade is shortened
 // to what the shortest possible jump covers, and where even the shortest fade
 // would drift further than one period, the jump spans several periods.
-void CorrectionEngine::trySplice (double speed, double targetSpeed, double distance) noexcept
+void LiveShifter::trySplice (const InputHistory& history, double speed, double targetSpeed, double distance,
+                             bool voiced, double period) noexcept
 {
     const bool backward = speed > 1.0 + spliceDeadBand;
     const bool forward = speed < 1.0 - spliceDeadBand;
@@ -147,14 +175,14 @@ void CorrectionEngine::trySplice (double speed, double targetSpeed, double dista
         const double fadeLimit = std::floor ((distance - minReadDistance - backwardMargin) / drift);
         fade = static_cast<int> (std::min (static_cast<double> (fade), fadeLimit));
 
-        jump = -findSpliceJump (-1, jumpPeriod, window, distance);
+        jump = -findSpliceJump (history, -1, jumpPeriod, window, distance, voiced);
     }
     else
     {
         if (distance <= minSpliceDistance + forwardReachPeriods * jumpPeriod + window + forwardMargin)
             return;
 
-        jump = findSpliceJump (1, jumpPeriod, window, distance);
+        jump = findSpliceJump (history, 1, jumpPeriod, window, distance, voiced);
         if (jump <= 0.0)
             return;
     }
@@ -166,7 +194,8 @@ void CorrectionEngine::trySplice (double speed, double targetSpeed, double dista
     crossfading = true;
 }
 
-double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, int maxWindow, double readDistance) const noexcept
+double LiveShifter::findSpliceJump (const InputHistory& history, int direction, double expectedPeriod, int maxWindow,
+                                    double readDistance, bool voiced) const noexcept
 {
     const double p = expectedPeriod;
     const double lo = (voiced ? voicedSearchLow : unvoicedSearchLow) * p;
@@ -185,12 +214,12 @@ double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, i
     // wraps round the end, read it through a plain pointer.
     const int64_t lowest = direction > 0 ? reference : reference - last;
     const int64_t highest = (direction > 0 ? reference + last : reference) + window;
-    const auto lowestSlot = static_cast<size_t> (lowest & ringMask);
-    const bool contiguous = lowestSlot + static_cast<size_t> (highest - lowest) <= inputRing.size();
-    const float* stretch = inputRing.data() + lowestSlot;
+    const auto lowestSlot = static_cast<size_t> (lowest & history.ringMask);
+    const bool contiguous = lowestSlot + static_cast<size_t> (highest - lowest) <= history.inputRing.size();
+    const float* stretch = history.inputRing.data() + lowestSlot;
     const auto at = [&] (int64_t position)
     {
-        return static_cast<double> (contiguous ? stretch[position - lowest] : inputRing[static_cast<size_t> (position & ringMask)]);
+        return static_cast<double> (contiguous ? stretch[position - lowest] : history.inputAt (position));
     };
 
     double referenceEnergy = 0.0;

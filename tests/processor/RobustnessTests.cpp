@@ -178,10 +178,10 @@ TEST (Robustness, CleanVowelsNeverTripTheRunawayGuard)
             {
                 for (int ch = 0; ch < 2; ++ch)
                     buffer.copyFrom (ch, 0, input.data() + start, 512);
-                const auto before = engine.writePosition;
+                const auto before = engine.history.writePosition;
                 p.processBlock (buffer, midi);
                 // The guard resets the engines after the block's run.
-                trips += engine.writePosition == before + 512 ? 0 : 1;
+                trips += engine.history.writePosition == before + 512 ? 0 : 1;
             }
             EXPECT_EQ (trips, 0) << (studio ? "Studio" : "Live");
         }
