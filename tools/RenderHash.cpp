@@ -3,7 +3,9 @@
 // prints a hash of each case's output bytes. Two builds that print the same
 // lines produce bit-identical output: the check for changes meant to keep it.
 //
-//     render_hash [--seconds N] > hashes.txt      (3 s per case by default)
+//     render_hash [--seconds N] [--dump FOLDER] > hashes.txt
+//     (3 s per case by default; --dump also writes each case's output as raw
+//     32-bit floats, to measure how far two builds differ where they do)
 
 #include "processor/ZelfinAudioProcessor.h"
 #include "support/ProcessorHarness.h"
@@ -76,9 +78,14 @@ uint64_t fnv1a (const std::vector<float>& samples)
 int main (int argc, char** argv)
 {
     double seconds = 3.0;
+    const char* dumpFolder = nullptr;
     for (int i = 1; i + 1 < argc; ++i)
+    {
         if (std::strcmp (argv[i], "--seconds") == 0)
             seconds = std::max (0.5, std::atof (argv[i + 1]));
+        if (std::strcmp (argv[i], "--dump") == 0)
+            dumpFolder = argv[i + 1];
+    }
 
     juce::ScopedJuceInitialiser_GUI framework;
 
@@ -106,6 +113,16 @@ int main (int argc, char** argv)
                     });
                     std::printf ("%6.0f %-8s %-14s %4d %016llx\n", rate, range.name, s.name, block,
                                  static_cast<unsigned long long> (fnv1a (out)));
+                    if (dumpFolder != nullptr)
+                    {
+                        char path[512];
+                        std::snprintf (path, sizeof path, "%s/%.0f-%s-%s-%d.f32", dumpFolder, rate, range.name, s.name, block);
+                        if (auto* file = std::fopen (path, "wb"))
+                        {
+                            std::fwrite (out.data(), sizeof (float), out.size(), file);
+                            std::fclose (file);
+                        }
+                    }
                     std::fflush (stdout);
                 }
         }

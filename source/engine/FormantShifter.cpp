@@ -124,6 +124,7 @@ void FormantShifter::softReset() noexcept
 void FormantShifter::reset() noexcept
 {
     softReset();
+    latticesResting = false;
     stageMix = 0.0;
     peak = 0.0;
     hopPhase = 0;
@@ -147,13 +148,26 @@ float FormantShifter::process (float x) noexcept
 
     const bool active = std::abs (warpRatio - 1.0) > idleWarpDistance;
 
+    // Idle and faded out, nothing below reaches the output: the lattices rest
+    // (half of Live mode's work) and restart from a clean pass-through when
+    // the stage wakes, as after a reset.
+    if (! active && stageMix == 0.0)
+    {
+        if (++hopPhase >= hop)
+            hopPhase = 0;
+        latticesResting = true;
+        return x;
+    }
+    if (latticesResting)
+    {
+        softReset();
+        latticesResting = false;
+    }
+
     if (++hopPhase >= hop)
     {
         hopPhase = 0;
-        if (active || stageMix > 0.0)
-            analyse();
-        else
-            holdCoefficients();
+        analyse();
     }
 
     const double e = in - preEmphasis * preEmphasisMemory;
@@ -226,15 +240,6 @@ float FormantShifter::process (float x) noexcept
     }
 
     return static_cast<float> (out);
-}
-
-// No analysis re-targets the lattices while the stage is idle: without this the
-// last steps would carry the coefficients past their targets, past 1, and the
-// lattices would be unstable at the next fade-in.
-void FormantShifter::holdCoefficients() noexcept
-{
-    std::fill (stepA.begin(), stepA.end(), 0.0);
-    std::fill (stepB.begin(), stepB.end(), 0.0);
 }
 
 void FormantShifter::glideToPassThrough() noexcept

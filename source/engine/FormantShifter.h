@@ -18,7 +18,7 @@ struct FormantShifter
 
     // One sample through the stage; a non-finite input must already be 0. While
     // the stage is idle (warpRatio within 0.4 % of 1, fade-out finished) the
-    // output is the input, bit for bit.
+    // output is the input, bit for bit, and the lattices do not run.
     float process (float x) noexcept;
 
     // Every hop: fits the input's all-pole envelope, warps it by warpRatio, fits
@@ -34,8 +34,6 @@ struct FormantShifter
 
     // Both lattices glide to all-zero coefficients (a plain pass-through) over one hop.
     void glideToPassThrough() noexcept;
-    // Stops the coefficients where they are.
-    void holdCoefficients() noexcept;
 
     double sampleRate = 48000.0;
     double warpRatio = 1.0;
@@ -55,6 +53,8 @@ struct FormantShifter
     double gainSmoothing = 0.004;
     double preEmphasisMemory = 0.0;
     double deEmphasisMemory = 0.0;
+    // Set while the stage is idle and faded out: the lattices do not run.
+    bool latticesResting = false;
     int32_t order = 28;
     int32_t hop = 240;
     int32_t window = 1536;

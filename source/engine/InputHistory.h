@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,7 +27,18 @@ struct InputHistory
     }
 
     // Four-point Catmull-Rom read of inputRing at a fractional position.
-    float readInterpolated (double position) const noexcept;
+    float readInterpolated (double position) const noexcept
+    {
+        const double whole = std::floor (position);
+        const auto i = static_cast<int64_t> (whole);
+        const auto t = static_cast<float> (position - whole);
+        const float p0 = inputAt (i - 1), p1 = inputAt (i), p2 = inputAt (i + 1), p3 = inputAt (i + 2);
+
+        const float c3 = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
+        const float c2 = ((p0 - 2.5f * p1) + (p2 + p2)) - 0.5f * p3;
+        const float c1 = (p2 - p0) * 0.5f;
+        return ((c3 * t + c2) * t + c1) * t + p1;
+    }
 
     float inputAt (int64_t position) const noexcept { return inputRing[static_cast<size_t> (position & ringMask)]; }
     float analysisAt (int64_t position) const noexcept { return analysisRing[static_cast<size_t> (position & ringMask)]; }

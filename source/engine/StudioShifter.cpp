@@ -177,14 +177,26 @@ void StudioShifter::addGrain (const InputHistory& history, const PitchMark& m, d
 
     const auto first = std::max (static_cast<int64_t> (std::ceil (centre - halfWidth)), int64_t { 0 });
     const auto last = static_cast<int64_t> (std::floor (centre + halfWidth));
+
+    // The raised cosine by rotation: one cos and sin per grain instead of one
+    // per sample. Over a grain's few hundred steps the rotation drifts by a
+    // few parts in 1e14, far below the float the weight is rounded to.
+    const double angleStep = pi / halfWidth;
+    const double startAngle = angleStep * (static_cast<double> (first) - centre);
+    const double stepCos = std::cos (angleStep), stepSin = std::sin (angleStep);
+    double c = std::cos (startAngle), s = std::sin (startAngle);
     for (int64_t j = first; j <= last; ++j)
     {
         const double offset = static_cast<double> (j) - centre;
-        const auto w = static_cast<float> (0.5 * std::cos (pi * offset / halfWidth) + 0.5);
-        const float s = history.readInterpolated (m.position + offset * throatScale);
+        const auto w = static_cast<float> (0.5 * c + 0.5);
+        const float x = history.readInterpolated (m.position + offset * throatScale);
         const auto slot = static_cast<size_t> (j & ringMask);
-        olaAccumulator[slot] += s * w;
+        olaAccumulator[slot] += x * w;
         olaWeights[slot] += w;
+
+        const double nextC = c * stepCos - s * stepSin;
+        s = s * stepCos + c * stepSin;
+        c = nextC;
     }
 }
 

@@ -348,7 +348,10 @@ TEST (FormantShifter, RunawaySynthesisSampleSoftResets)
 
 // Without an analysis to re-target them, the coefficients would keep moving by
 // the last steps, past 1, and the lattices would blow up at the next fade-in.
-TEST (FormantShifter, CoefficientsHoldWhileIdle)
+// Idle and faded out, the lattices rest; waking, the stage starts from a clean
+// pass-through (as after a reset), so its first samples are the input and the
+// fade-in stays bounded by the limiter.
+TEST (FormantShifter, LatticesRestWhileIdleAndWakeCleanly)
 {
     auto stage = preparedStage();
     stage.warpRatio = 0.75;
@@ -361,24 +364,21 @@ TEST (FormantShifter, CoefficientsHoldWhileIdle)
     size_t n = activeLength;
     for (; stage.stageMix > 0.0; ++n)
         stage.process (input[n]);
-    // Reach the first hop boundary where no analysis runs.
-    while (stage.hopPhase != 0)
-        stage.process (input[n++]);
-    const auto heldA = stage.currentA, heldB = stage.currentB;
 
     for (; n < 5 * activeLength; ++n)
         ASSERT_EQ (stage.process (input[n]), input[n]);
+    EXPECT_TRUE (stage.latticesResting);
 
-    for (size_t i = 0; i < heldA.size(); ++i)
-    {
-        ASSERT_EQ (stage.currentA[i], heldA[i]);
-        ASSERT_EQ (stage.currentB[i], heldB[i]);
-        ASSERT_LE (std::abs (stage.currentA[i]), 0.995);
-        ASSERT_NEAR (stage.currentA[i], stage.targetA[i], 1e-9);
-    }
-
-    // Fading in again stays bounded by the limiter: 2.2 x the input peak.
+    // Wake just after a hop boundary: until the next analysis the lattices
+    // pass the input through.
+    while (stage.hopPhase != 1)
+        stage.process (input[n++]);
     stage.warpRatio = 0.75;
+    for (int k = 0; k + 2 < stage.hop; ++k, ++n)
+        ASSERT_NEAR (stage.process (input[n]), input[n], 1e-5f) << "sample " << k << " after waking";
+    for (const double c : stage.currentA)
+        ASSERT_EQ (c, 0.0);
+
     for (; n < input.size(); ++n)
     {
         const float y = stage.process (input[n]);
