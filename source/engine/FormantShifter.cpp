@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zelfin
 {
@@ -173,13 +174,22 @@ float FormantShifter::process (float x) noexcept
     const double e = in - preEmphasis * preEmphasisMemory;
     preEmphasisMemory = in;
 
+    // The coefficients' glide first, in loops the compiler runs side by side,
+    // so that the lattices' own loops carry only their recursions.
+    const size_t stages = currentA.size();
+    double* const a = currentA.data();
+    double* const bCoefficients = currentB.data();
+    for (size_t i = 0; i < stages; ++i)
+        a[i] += stepA[i];
+    for (size_t i = 0; i < stages; ++i)
+        bCoefficients[i] += stepB[i];
+
     double b = analysisState[0];
     analysisState[0] = e;
     double f = e;
-    for (size_t i = 0; i < currentA.size(); ++i)
+    for (size_t i = 0; i < stages; ++i)
     {
-        currentA[i] += stepA[i];
-        const double k = currentA[i];
+        const double k = a[i];
         const double forward = f + k * b;
         const double backward = b + k * f;
         b = analysisState[i + 1];
@@ -188,10 +198,9 @@ float FormantShifter::process (float x) noexcept
     }
 
     double u = f;
-    for (size_t i = currentB.size(); i-- > 0;)
+    for (size_t i = stages; i-- > 0;)
     {
-        currentB[i] += stepB[i];
-        const double k = currentB[i];
+        const double k = bCoefficients[i];
         u -= k * synthesisState[i];
         synthesisState[i + 1] = synthesisState[i] + k * u;
     }
@@ -274,11 +283,11 @@ void FormantShifter::analyse() noexcept
     autocorrelation[0] *= whiteNoiseCorrection;
     levinsonDurbin (targetA, reflectionLimit);
 
-    std::fill (fftBuffer.begin(), fftBuffer.end(), std::complex<double> {});
+    // The transform takes everything past the coefficients as zero.
     fftBuffer[0] = 1.0;
     for (size_t i = 1; i < lpcCoefficients.size(); ++i)
         fftBuffer[i] = lpcCoefficients[i];
-    fftInPlace (fftBuffer, false);
+    fftInPlace (fftBuffer, false, lpcCoefficients.size());
 
     // The all-pole envelope 1 / |A|^2, with the pre-emphasis tilt taken out.
     for (size_t k = 0; k < envelopeBins; ++k)
@@ -304,7 +313,7 @@ void FormantShifter::analyse() noexcept
         if (k >= 1 && k < lastBin)
             fftBuffer[static_cast<size_t> (fftSize - k)] = v;
     }
-    fftInPlace (fftBuffer, true);
+    fftInPlace (fftBuffer, true, fftSize, autocorrelation.size());
 
     for (size_t lag = 0; lag < autocorrelation.size(); ++lag)
         autocorrelation[lag] = lagWindow[lag] * fftBuffer[lag].real();
@@ -327,33 +336,66 @@ void FormantShifter::analyse() noexcept
     }
 }
 
-// The sums of four neighbouring lags run side by side, each still over m in
-// increasing order, so the result is exactly that of one lag at a time at a
-// fraction of the time: the four additions do not wait for each other.
+namespace
+{
+    // Four doubles side by side: split into pairs on the baseline x86-64, one
+    // register on machines with AVX2 (chosen when the program starts). Both
+    // give the same results: no fused multiply-add.
+    using Double4 = double __attribute__ ((vector_size (32)));
+
+    // sum over m = lag .. n - 1 of f[m - lag] f[m] for `width` (4 or 8)
+    // neighbouring lags from `lag` on, each over m in increasing order.
+    __attribute__ ((target_clones ("avx2", "default")))
+    void autocorrelationLags (const double* f, size_t n, size_t lag, size_t width, double* sums) noexcept
+    {
+        // Lag lag + j starts at m = lag + j: the first terms, up to the point
+        // where all of them run together, one lag at a time.
+        double head[8] = {};
+        for (size_t j = 0; j + 1 < width; ++j)
+            for (size_t m = lag + j; m < lag + width - 1; ++m)
+                head[j] += f[m - lag - j] * f[m];
+
+        // Lanes in falling lag order, so that one load serves four lags.
+        Double4 low = { head[3], head[2], head[1], head[0] }, high = { head[7], head[6], head[5], head[4] };
+        for (size_t m = lag + width - 1; m < n; ++m)
+        {
+            const Double4 x = { f[m], f[m], f[m], f[m] };
+            Double4 back;
+            std::memcpy (&back, f + (m - lag - 3), sizeof back);
+            low += back * x;
+            if (width == 8)
+            {
+                std::memcpy (&back, f + (m - lag - 7), sizeof back);
+                high += back * x;
+            }
+        }
+        for (size_t k = 0; k < 4; ++k)
+        {
+            sums[k] = low[3 - k];
+            sums[k + 4] = high[3 - k];
+        }
+    }
+}
+
+// The sums of neighbouring lags run side by side in vector registers, each
+// still over m in increasing order, so the result is exactly that of one lag
+// at a time at a fraction of the time: the additions do not wait for each other.
 void FormantShifter::frameAutocorrelation() noexcept
 {
     const size_t frameLength = frame.size();
     const double* f = frame.data();
     const size_t lags = autocorrelation.size();
-    constexpr size_t together = 4;
 
     size_t lag = 0;
-    for (; lag + together <= lags && lag + together <= frameLength; lag += together)
+    for (const size_t width : { size_t { 8 }, size_t { 4 } })
     {
-        double sum[together] = {};
-        for (size_t j = 0; j + 1 < together; ++j)
-            for (size_t m = lag + j; m < lag + together - 1; ++m)
-                sum[j] += f[m - lag - j] * f[m];
-
-        for (size_t m = lag + together - 1; m < frameLength; ++m)
+        for (; lag + width <= lags && lag + width <= frameLength; lag += width)
         {
-            const double x = f[m];
-            for (size_t j = 0; j < together; ++j)
-                sum[j] += f[m - lag - j] * x;
+            double sums[8];
+            autocorrelationLags (f, frameLength, lag, width, sums);
+            for (size_t j = 0; j < width; ++j)
+                autocorrelation[lag + j] = lagWindow[lag + j] * sums[j];
         }
-
-        for (size_t j = 0; j < together; ++j)
-            autocorrelation[lag + j] = lagWindow[lag + j] * sum[j];
     }
 
     for (; lag < lags; ++lag)
@@ -381,7 +423,7 @@ void FormantShifter::levinsonDurbin (std::vector<double>& reflections, double ma
         const double k = std::clamp (-acc / error, -maxReflection, maxReflection);
         reflections[i - 1] = k;
 
-        std::copy (lpcCoefficients.begin(), lpcCoefficients.end(), lpcScratch.begin());
+        std::copy (lpcCoefficients.begin(), lpcCoefficients.begin() + static_cast<std::ptrdiff_t> (i), lpcScratch.begin());
         for (size_t j = 1; j < i; ++j)
             lpcCoefficients[j] = lpcScratch[j] + k * lpcScratch[i - j];
         lpcCoefficients[i] = k;

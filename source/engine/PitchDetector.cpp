@@ -85,66 +85,71 @@ namespace
         return (s0 + s1) + (s2 + s3);
     }
 
-    // Two doubles side by side: the baseline x86-64 vector register.
-    using Double2 = double __attribute__ ((vector_size (16)));
+    // Four doubles side by side. On the baseline x86-64 the compiler splits them
+    // into pairs; on machines with AVX2 (chosen when the program starts) they
+    // fill one register. Both give the same results: no fused multiply-add.
+    using Double4 = double __attribute__ ((vector_size (32)));
     using Float4 = float __attribute__ ((vector_size (16)));
-
-    Double2 loadDouble2 (const double* p) noexcept { Double2 v; std::memcpy (&v, p, sizeof v); return v; }
 
     // The differences a[j] - b[j + lag] of four neighbouring lags, in the input
     // type, widened to double: the same value sumOfSquaredDifferences forms.
-    void differences4 (const double* a, const double* b, int j, Double2& low, Double2& high) noexcept
+    inline __attribute__ ((always_inline)) void differences4 (const double* a, const double* b, int j, Double4& d) noexcept
     {
-        const Double2 x = { a[j], a[j] };
-        low = x - loadDouble2 (b + j);
-        high = x - loadDouble2 (b + j + 2);
+        Double4 y;
+        std::memcpy (&y, b + j, sizeof y);
+        d = Double4 { a[j], a[j], a[j], a[j] } - y;
     }
 
-    void differences4 (const float* a, const float* b, int j, Double2& low, Double2& high) noexcept
+    inline __attribute__ ((always_inline)) void differences4 (const float* a, const float* b, int j, Double4& d) noexcept
     {
         Float4 y;
         std::memcpy (&y, b + j, sizeof y);
-        const Float4 d = Float4 { a[j], a[j], a[j], a[j] } - y;
-        low = Double2 { static_cast<double> (d[0]), static_cast<double> (d[1]) };
-        high = Double2 { static_cast<double> (d[2]), static_cast<double> (d[3]) };
+        d = __builtin_convertvector (Float4 { a[j], a[j], a[j], a[j] } - y, Double4);
     }
 
-    // sumOfSquaredDifferences of a against b, b + 1, b + 2 and b + 3 at once,
-    // lags side by side in vector registers. Every lag keeps its own four
-    // running sums in the same order, so each result is bit for bit the one
-    // that a lag alone gives.
+    // sumOfSquaredDifferences of a against b, b + 1, .. b + 7 at once, lags
+    // side by side in vector registers. Every lag keeps its own four running
+    // sums in the same order, so each result is bit for bit the one that a lag
+    // alone gives.
     template <typename Sample>
-    void sumsOfSquaredDifferences4 (const Sample* a, const Sample* b, int n, double* sums) noexcept
+    __attribute__ ((target_clones ("avx2", "default")))
+    void sumsOfSquaredDifferences8 (const Sample* a, const Sample* b, int n, double* sums) noexcept
     {
-        Double2 s0l {}, s1l {}, s2l {}, s3l {}, s0h {}, s1h {}, s2h {}, s3h {};
-        Double2 l, h;
+        Double4 s0l {}, s1l {}, s2l {}, s3l {}, s0h {}, s1h {}, s2h {}, s3h {};
+        Double4 l, h;
         int j = 0;
         for (; j + 4 <= n; j += 4)
         {
-            differences4 (a, b, j, l, h);
+            differences4 (a, b, j, l);
+            differences4 (a, b + 4, j, h);
             s0l += l * l;
             s0h += h * h;
-            differences4 (a, b, j + 1, l, h);
+            differences4 (a, b, j + 1, l);
+            differences4 (a, b + 4, j + 1, h);
             s1l += l * l;
             s1h += h * h;
-            differences4 (a, b, j + 2, l, h);
+            differences4 (a, b, j + 2, l);
+            differences4 (a, b + 4, j + 2, h);
             s2l += l * l;
             s2h += h * h;
-            differences4 (a, b, j + 3, l, h);
+            differences4 (a, b, j + 3, l);
+            differences4 (a, b + 4, j + 3, h);
             s3l += l * l;
             s3h += h * h;
         }
         for (; j < n; ++j)
         {
-            differences4 (a, b, j, l, h);
+            differences4 (a, b, j, l);
+            differences4 (a, b + 4, j, h);
             s0l += l * l;
             s0h += h * h;
         }
-        const Double2 low = (s0l + s1l) + (s2l + s3l), high = (s0h + s1h) + (s2h + s3h);
-        sums[0] = low[0];
-        sums[1] = low[1];
-        sums[2] = high[0];
-        sums[3] = high[1];
+        const Double4 low = (s0l + s1l) + (s2l + s3l), high = (s0h + s1h) + (s2h + s3h);
+        for (int k = 0; k < 4; ++k)
+        {
+            sums[k] = low[k];
+            sums[k + 4] = high[k];
+        }
     }
 
     double median3 (double a, double b, double c) noexcept
@@ -261,8 +266,8 @@ double PitchDetector::refinePeriod (double yinPeriod, const InputHistory& histor
     {
         const float* segment = history.analysisRing.data() + first;
         int l = 0;
-        for (; l + 4 <= lags; l += 4)
-            sumsOfSquaredDifferences4 (segment, segment + lo + l, window, sums.data() + l);
+        for (; l + 8 <= lags; l += 8)
+            sumsOfSquaredDifferences8 (segment, segment + lo + l, window, sums.data() + l);
         for (; l < lags; ++l)
             sums[static_cast<size_t> (l)] = sumOfSquaredDifferences (segment, segment + lo + l, window);
     }
@@ -315,8 +320,8 @@ void PitchDetector::detectPitch (const InputHistory& history) noexcept
 
     const double* frame = yinFrame.data();
     int differenceLag = 1;
-    for (; differenceLag + 3 <= maxLag; differenceLag += 4)
-        sumsOfSquaredDifferences4 (frame, frame + differenceLag, yinWindow, yinDifference.data() + differenceLag);
+    for (; differenceLag + 7 <= maxLag; differenceLag += 8)
+        sumsOfSquaredDifferences8 (frame, frame + differenceLag, yinWindow, yinDifference.data() + differenceLag);
     for (; differenceLag <= maxLag; ++differenceLag)
         yinDifference[static_cast<size_t> (differenceLag)] = sumOfSquaredDifferences (frame, frame + differenceLag, yinWindow);
 
