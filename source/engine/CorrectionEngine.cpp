@@ -80,11 +80,31 @@ void CorrectionEngine::applyControls (const EngineControls& controls) noexcept
         formantShifter.warpRatio = warpRatioFor (controls.settings);
 }
 
+// In Live mode the formant stage runs over a stretch of the block ahead of the
+// detector and the shifter: it depends on nothing they do, and over a stretch
+// its two lattices overlap (see FormantShifter::process).
 void CorrectionEngine::process (const EngineControls& controls, const float* input, float* output, int numSamples) noexcept
 {
     applyControls (controls);
-    for (int j = 0; j < numSamples; ++j)
-        output[j] = processSample (input[j]);
+
+    if (studioMode.load (std::memory_order_relaxed) != 0)
+    {
+        for (int j = 0; j < numSamples; ++j)
+            output[j] = processSample (input[j]);
+        return;
+    }
+
+    constexpr int stretch = 256;
+    std::array<float, stretch> clean, shaped;
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int n = std::min (stretch, numSamples - start);
+        for (int j = 0; j < n; ++j)
+            clean[static_cast<size_t> (j)] = std::isfinite (input[start + j]) ? input[start + j] : 0.0f;
+        formantShifter.process (clean.data(), shaped.data(), n);
+        for (int j = 0; j < n; ++j)
+            output[start + j] = runStages (clean[static_cast<size_t> (j)], shaped[static_cast<size_t> (j)], true);
+    }
 }
 
 // The stages of one sample: the formant stage (Live only), the rings and the
@@ -96,8 +116,11 @@ float CorrectionEngine::processSample (float x) noexcept
         x = 0.0f;
 
     const bool live = studioMode.load (std::memory_order_relaxed) == 0;
-    const float shifterSource = live ? formantShifter.process (x) : x;
+    return runStages (x, live ? formantShifter.process (x) : x, live);
+}
 
+float CorrectionEngine::runStages (float x, float shifterSource, bool live) noexcept
+{
     const auto hop = detector.process (x, shifterSource, history);
     if (hop == PitchDetector::Hop::analysed)
     {

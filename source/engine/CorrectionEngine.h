@@ -82,6 +82,10 @@ public:
     double sampleRate = 48000.0;
     int32_t voiceRange = 1;
 
+    // Everything after the formant stage for one sample: x the (finite) input,
+    // shifterSource what the shifters read.
+    float runStages (float x, float shifterSource, bool live) noexcept;
+
     // Stores a hop's row and publishes it (release) for the editor.
     void publishRow (const PitchFrame& row) noexcept;
 

@@ -22,10 +22,6 @@ namespace
     // Power response of the 0.97 pre-emphasis: |1 - 0.97 e^-jw|^2 = 1 - 1.94 cos w + 0.9409.
     constexpr double preEmphasis = 0.97;
 
-    // Within 0.4 % of no warp the stage is not worth its colour: it fades out and
-    // passes the input through. The slack keeps decimal 1 +- 0.004, which lands a
-    // rounding step beyond 0.004 in binary, on the idle side.
-    constexpr double idleWarpDistance = 0.004 + 1.0e-12;
     // stageMix approaches its goal by this share per sample: a 500-sample fade.
     constexpr double mixRate = 0.002;
     constexpr double mixFloor = 0.0001;
@@ -140,24 +136,154 @@ void FormantShifter::reset() noexcept
     linearly to the targets of the last analysis, reaching them on the sample
     before the next one. Analyses run on hop boundaries of this stage's own
     sample count, independent of block alignment.
+
+    Each lattice is one long chain of dependent additions. Over a block, the
+    analysis lattice of the next sample runs in the same loop as the synthesis
+    lattice of this one, so the two chains overlap; every value is computed as
+    one sample at a time computes it. Hop boundaries, an idle stage and a
+    soft reset take the one-sample path.
 */
 float FormantShifter::process (float x) noexcept
 {
-    const double in = x;
+    double residual = 0.0;
+    if (! analysisStep (x, residual))
+        return x;
+    bool wasReset = false;
+    return synthesisStep (x, residual, wasReset);
+}
+
+void FormantShifter::process (const float* input, float* output, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    double residual = 0.0;
+    bool pending = analysisStep (input[0], residual);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float x = input[j];
+        if (! pending)
+        {
+            output[j] = x;
+            if (j + 1 < numSamples)
+                pending = analysisStep (input[j + 1], residual);
+            continue;
+        }
+
+        const bool overlap = j + 1 < numSamples && isActive() && hopPhase + 1 < hop && ! latticesResting;
+        if (! overlap)
+        {
+            bool wasReset = false;
+            output[j] = synthesisStep (x, residual, wasReset);
+            if (j + 1 < numSamples)
+                pending = analysisStep (input[j + 1], residual);
+            continue;
+        }
+
+        const float next = input[j + 1];
+        double nextResidual = 0.0;
+        writeRing (next);
+        ++hopPhase;
+        const double e = preEmphasise (next);
+
+        // Analysis stage i of the next sample beside synthesis stage
+        // (stages - 1 - i) of this one.
+        const size_t stages = currentA.size();
+        double* const a = currentA.data();
+        double* const bc = currentB.data();
+        const double* const stepsA = stepA.data();
+        const double* const stepsB = stepB.data();
+        double* const analysis = analysisState.data();
+        double* const synthesis = synthesisState.data();
+        double b = analysis[0];
+        analysis[0] = e;
+        double f = e;
+        double u = residual;
+        for (size_t i = 0; i < stages; ++i)
+        {
+            a[i] += stepsA[i];
+            const double k = a[i];
+            const double forward = f + k * b;
+            const double backward = b + k * f;
+            b = analysis[i + 1];
+            analysis[i + 1] = backward;
+            f = forward;
+
+            const size_t s = stages - 1 - i;
+            bc[s] += stepsB[s];
+            const double ks = bc[s];
+            u -= ks * synthesis[s];
+            synthesis[s + 1] = synthesis[s] + ks * u;
+        }
+        synthesis[0] = u;
+        nextResidual = f;
+
+        bool wasReset = false;
+        output[j] = finishSynthesis (x, u, wasReset);
+        if (wasReset)
+        {
+            // The reset cleared the state the next sample's analysis had used:
+            // run it again from the cleared state.
+            const double again = preEmphasise (next);
+            nextResidual = runAnalysisLattice (again);
+        }
+        residual = nextResidual;
+        pending = true;
+    }
+}
+
+void FormantShifter::writeRing (float x) noexcept
+{
     ring[static_cast<size_t> (samplesIn & ringMask())] = x;
     ++samplesIn;
+}
 
-    const bool active = std::abs (warpRatio - 1.0) > idleWarpDistance;
+double FormantShifter::preEmphasise (float x) noexcept
+{
+    const double in = x;
+    const double e = in - preEmphasis * preEmphasisMemory;
+    preEmphasisMemory = in;
+    return e;
+}
+
+// Both lattices advance their coefficients' glide stage by stage as they run.
+double FormantShifter::runAnalysisLattice (double e) noexcept
+{
+    const size_t stages = currentA.size();
+    double* const a = currentA.data();
+    double* const analysis = analysisState.data();
+    double b = analysis[0];
+    analysis[0] = e;
+    double f = e;
+    for (size_t i = 0; i < stages; ++i)
+    {
+        a[i] += stepA[i];
+        const double k = a[i];
+        const double forward = f + k * b;
+        const double backward = b + k * f;
+        b = analysis[i + 1];
+        analysis[i + 1] = backward;
+        f = forward;
+    }
+    return f;
+}
+
+// The first half of a sample: the ring, the idle test, an analysis when a hop
+// falls due, the pre-emphasis, the coefficients' glide and the analysis
+// lattice. False when the stage is idle and the sample passes untouched.
+bool FormantShifter::analysisStep (float x, double& residual) noexcept
+{
+    writeRing (x);
 
     // Idle and faded out, nothing below reaches the output: the lattices rest
     // (half of Live mode's work) and restart from a clean pass-through when
     // the stage wakes, as after a reset.
-    if (! active && stageMix == 0.0)
+    if (! isActive() && stageMix == 0.0)
     {
         if (++hopPhase >= hop)
             hopPhase = 0;
         latticesResting = true;
-        return x;
+        return false;
     }
     if (latticesResting)
     {
@@ -171,40 +297,33 @@ float FormantShifter::process (float x) noexcept
         analyse();
     }
 
-    const double e = in - preEmphasis * preEmphasisMemory;
-    preEmphasisMemory = in;
+    residual = runAnalysisLattice (preEmphasise (x));
+    return true;
+}
 
-    // The coefficients' glide first, in loops the compiler runs side by side,
-    // so that the lattices' own loops carry only their recursions.
-    const size_t stages = currentA.size();
-    double* const a = currentA.data();
-    double* const bCoefficients = currentB.data();
-    for (size_t i = 0; i < stages; ++i)
-        a[i] += stepA[i];
-    for (size_t i = 0; i < stages; ++i)
-        bCoefficients[i] += stepB[i];
-
-    double b = analysisState[0];
-    analysisState[0] = e;
-    double f = e;
-    for (size_t i = 0; i < stages; ++i)
-    {
-        const double k = a[i];
-        const double forward = f + k * b;
-        const double backward = b + k * f;
-        b = analysisState[i + 1];
-        analysisState[i + 1] = backward;
-        f = forward;
-    }
-
-    double u = f;
+// The second half: the synthesis lattice on the residual, then finishSynthesis.
+float FormantShifter::synthesisStep (float x, double residual, bool& wasReset) noexcept
+{
+    const size_t stages = currentB.size();
+    double* const bc = currentB.data();
+    double* const synthesis = synthesisState.data();
+    double u = residual;
     for (size_t i = stages; i-- > 0;)
     {
-        const double k = bCoefficients[i];
-        u -= k * synthesisState[i];
-        synthesisState[i + 1] = synthesisState[i] + k * u;
+        bc[i] += stepB[i];
+        const double k = bc[i];
+        u -= k * synthesis[i];
+        synthesis[i + 1] = synthesis[i] + k * u;
     }
-    synthesisState[0] = u;
+    synthesis[0] = u;
+    return finishSynthesis (x, u, wasReset);
+}
+
+// De-emphasis, the fade, the runaway guard, energy match, limiter and mix.
+float FormantShifter::finishSynthesis (float x, double u, bool& wasReset) noexcept
+{
+    const double in = x;
+    const bool active = isActive();
 
     double y = u + preEmphasis * deEmphasisMemory;
     deEmphasisMemory = y;
@@ -219,6 +338,7 @@ float FormantShifter::process (float x) noexcept
     if (! (std::abs (y) < runawayMagnitude))
     {
         softReset();
+        wasReset = true;
         y = in;
     }
 
@@ -245,6 +365,7 @@ float FormantShifter::process (float x) noexcept
            && std::isfinite (limiterGain) && std::isfinite (outEnergy)))
     {
         softReset();
+        wasReset = true;
         return x;
     }
 

@@ -107,7 +107,10 @@ float LiveShifter::process (const InputHistory& history, double pitchRatio, bool
     float y;
     if (crossfading)
     {
-        const auto g = static_cast<float> (0.5 - 0.5 * std::cos (pi * (crossfadeIndex + 0.5) / crossfadeLength));
+        const auto g = static_cast<float> (0.5 - 0.5 * fadeCos);
+        const double nextCos = fadeCos * fadeStepCos - fadeSin * fadeStepSin;
+        fadeSin = fadeSin * fadeStepCos + fadeCos * fadeStepSin;
+        fadeCos = nextCos;
         y = (1.0f - g) * history.readInterpolated (crossfadeReadPosition) + g * history.readInterpolated (readPosition);
         crossfadeReadPosition += speed;
         if (++crossfadeIndex >= crossfadeLength)
@@ -191,6 +194,15 @@ void LiveShifter::trySplice (const InputHistory& history, double speed, double t
     readPosition += jump;
     crossfadeLength = std::max (fade, minFadeSamples);
     crossfadeIndex = 0;
+
+    // The raised cosine cos (pi (n + 0.5) / length) by rotation, one cos and
+    // sin per splice: over a fade's few hundred steps the rotation drifts by a
+    // few parts in 1e14, far below the float the weight is rounded to.
+    const double angleStep = pi / crossfadeLength;
+    fadeStepCos = std::cos (angleStep);
+    fadeStepSin = std::sin (angleStep);
+    fadeCos = std::cos (0.5 * angleStep);
+    fadeSin = std::sin (0.5 * angleStep);
     crossfading = true;
 }
 

@@ -37,6 +37,8 @@ public:
     double ratioSmoothing = 0.01;
     int32_t crossfadeIndex = 0;
     int32_t crossfadeLength = 0;
+    // The fade's raised cosine, advanced by rotation.
+    double fadeCos = 1.0, fadeSin = 0.0, fadeStepCos = 1.0, fadeStepSin = 0.0;
     bool readStarted = false;
     bool crossfading = false;
     double readPosition = 0.0;
