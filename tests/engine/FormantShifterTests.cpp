@@ -415,3 +415,35 @@ TEST (FormantShifter, AnalysisFrameIsTheNewestWindowAtVeryHighRates)
     for (const float y : out)
         ASSERT_TRUE (std::isfinite (y));
 }
+
+// The block path overlaps the two lattices of neighbouring samples; it must
+// give what one sample at a time gives, bit for bit, through hop boundaries,
+// fades in and out, and a soft reset after a runaway.
+TEST (FormantShifter, BlocksGiveExactlyWhatSingleSamplesGive)
+{
+    auto input = vowel (48000, 48000 * 2, 150.0);
+    // A spike the synthesis lattice cannot follow: a runaway and a soft reset.
+    input[30000] = 3.0e4f;
+
+    struct Case { int blockSize; const char* what; };
+    constexpr Case cases[] = {
+        { 1, "blocks of one" }, { 7, "blocks shorter than a hop" }, { 256, "blocks longer than a hop" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto single = preparedStage(), blocked = preparedStage();
+        std::vector<float> expected (input.size()), actual (input.size());
+        for (size_t start = 0; start < input.size(); start += static_cast<size_t> (c.blockSize))
+        {
+            // The warp changes now and then between blocks: active, idle, active.
+            const double warp = (start / 20000) % 3 == 1 ? 1.0 : 0.7;
+            single.warpRatio = blocked.warpRatio = warp;
+            const int n = static_cast<int> (std::min (input.size() - start, static_cast<size_t> (c.blockSize)));
+            for (int j = 0; j < n; ++j)
+                expected[start + static_cast<size_t> (j)] = single.process (input[start + static_cast<size_t> (j)]);
+            blocked.process (input.data() + start, actual.data() + start, n);
+        }
+        EXPECT_EQ (actual, expected);
+    }
+}

@@ -313,17 +313,38 @@ TEST (BlockPartition, OutputDoesNotDependOnHowTheHostCutsBlocks)
     v.vibratoCents = 40.0;
     const auto input = renderVoice (v, { { 0.6, 200.0, 260.0 }, { 0.1, 0.0, 0.0 }, { 0.4, 310.0, 290.0 } });
 
-    std::vector<float> reference;
-    for (const int blockSize : { 512, 1, 37, 4096 })
+    // A switch of the voice range happens between two runs, so that it falls on
+    // the same sample whatever the block size.
+    struct Case { bool studio; int switchTo; const char* what; };
+    constexpr Case cases[] = {
+        { false, -1, "Live, formant stage at work" },
+        { true, -1, "Studio" },
+        { false, 0, "Live, then the soprano engine" },
+        { true, 2, "Studio, then the low engine" },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (blockSize);
-        ZelfinAudioProcessor p;
-        setPlain (p, "transpose", -5.0f);
-        p.prepareToPlay (48000, 512);
-        const auto output = processMono (p, input, blockSize);
-        if (reference.empty())
-            reference = output;
-        else
-            EXPECT_EQ (output, reference);
+        SCOPED_TRACE (c.what);
+        std::vector<float> reference;
+        for (const int blockSize : { 512, 1, 37, 4096 })
+        {
+            SCOPED_TRACE (blockSize);
+            ZelfinAudioProcessor p;
+            setPlain (p, "transpose", -5.0f);
+            setPlain (p, "mode", c.studio ? 1.0f : 0.0f);
+            p.prepareToPlay (48000, 512);
+
+            const auto half = static_cast<std::ptrdiff_t> (input.size() / 2 + 123);
+            auto output = processMono (p, { input.begin(), input.begin() + half }, blockSize);
+            if (c.switchTo >= 0)
+                setPlain (p, "voice", static_cast<float> (c.switchTo));
+            const auto rest = processMono (p, { input.begin() + half, input.end() }, blockSize);
+            output.insert (output.end(), rest.begin(), rest.end());
+
+            if (reference.empty())
+                reference = output;
+            else
+                EXPECT_EQ (output, reference);
+        }
     }
 }
