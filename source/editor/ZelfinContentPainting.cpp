@@ -2,9 +2,8 @@
 
 #include "EditorSettings.h"
 #include "Fonts.h"
+#include "PanelReadouts.h"
 #include "Theme.h"
-#include "processor/ParameterLayout.h"
-#include "processor/Scales.h"
 #include "processor/ZelfinAudioProcessor.h"
 
 namespace zelfin
@@ -38,17 +37,6 @@ namespace
     // The grid's pitch in design pixels; the header takes the first 64 rows.
     constexpr int gridStep = 54;
     constexpr int headerHeight = 64;
-
-    juce::String activeScaleText (ZelfinAudioProcessor& processor, bool& isNamedScale)
-    {
-        const auto mask = processor.getNoteMask();
-        const int key = (int) processor.keyParam->load();
-        const int scale = (int) processor.scaleParam->load();
-        isNamedScale = mask == getScaleMask (key, scale);
-        if (isNamedScale)
-            return getKeyNames()[key] + " " + getScaleNames()[scale];
-        return "Custom (" + juce::String (juce::countNumberOfBits ((juce::uint32) mask)) + " notes)";
-    }
 }
 
 void ZelfinContent::paint (juce::Graphics& g)
@@ -172,12 +160,11 @@ void ZelfinContent::paintReadouts (juce::Graphics& g)
 {
     g.setColour (mapped (readoutArgb));
     g.setFont (makeFont (readoutFontHeight, mediumWeight));
-    g.drawText (juce::String (audioProcessor.getLatencyMs()) + " ms", latencyValueArea, leftAligned, false);
+    g.drawText (getLatencyText (audioProcessor), latencyValueArea, leftAligned, false);
 
-    bool isNamedScale = false;
-    const auto scaleText = activeScaleText (audioProcessor, isNamedScale);
-    g.setFont (makeFont (isNamedScale ? readoutFontHeight : customScaleFontHeight, mediumWeight));
-    g.drawText (scaleText, scaleValueArea, leftAligned, true);
+    const auto scale = getActiveScaleText (audioProcessor);
+    g.setFont (makeFont (scale.isNamedScale ? readoutFontHeight : customScaleFontHeight, mediumWeight));
+    g.drawText (scale.text, scaleValueArea, leftAligned, true);
 
     drawKnobCaption (g, knobs[0], 11.0f);
     for (size_t i = 1; i < knobs.size(); ++i)
