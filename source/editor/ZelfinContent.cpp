@@ -1,6 +1,7 @@
 #include "ZelfinContent.h"
 
 #include "EditorSettings.h"
+#include "PanelReadouts.h"
 #include "Theme.h"
 #include "processor/FactoryPresets.h"
 #include "processor/ParameterLayout.h"
@@ -174,7 +175,16 @@ void ZelfinContent::tick()
     if (presetList.getSelectedId() != programId)
         presetList.setSelectedId (programId, juce::dontSendNotification);
 
-    repaint (stripArea);
+    // The strip's readouts follow the processor; repainting the strip only
+    // when one of them changed keeps an idle editor cheap.
+    auto latency = getLatencyText (audioProcessor);
+    auto scale = getActiveScaleText (audioProcessor).text;
+    if (latency != shownLatency || scale != shownScale)
+    {
+        shownLatency = std::move (latency);
+        shownScale = std::move (scale);
+        repaint (stripArea);
+    }
 
     if (appliedLightTheme != lightTheme.load())
         showCurrentTheme();

@@ -104,6 +104,9 @@ private:
     // process-wide theme, and the tick then catches up.
     bool appliedLightTheme = false;
 
+    // The readout texts the strip shows since its last repaint.
+    juce::String shownLatency, shownScale;
+
     // The static part of the painting, in device pixels, for one theme and scale.
     juce::Image backgroundCache;
     bool backgroundCacheLight = false;

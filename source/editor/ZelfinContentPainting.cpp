@@ -158,6 +158,15 @@ void ZelfinContent::paintStaticBackground (juce::Graphics& g)
 
 void ZelfinContent::paintReadouts (juce::Graphics& g)
 {
+    // Laying out text costs even where it is clipped away, and most repaints
+    // cover only a child or the strip.
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (g.clipRegionIntersects (captionArea (knobs[i])))
+            drawKnobCaption (g, knobs[i], i == 0 ? 11.0f : captionHeight);
+
+    if (! g.clipRegionIntersects (stripArea))
+        return;
+
     g.setColour (mapped (readoutArgb));
     g.setFont (makeFont (readoutFontHeight, mediumWeight));
     g.drawText (getLatencyText (audioProcessor), latencyValueArea, leftAligned, false);
@@ -165,10 +174,6 @@ void ZelfinContent::paintReadouts (juce::Graphics& g)
     const auto scale = getActiveScaleText (audioProcessor);
     g.setFont (makeFont (scale.isNamedScale ? readoutFontHeight : customScaleFontHeight, mediumWeight));
     g.drawText (scale.text, scaleValueArea, leftAligned, true);
-
-    drawKnobCaption (g, knobs[0], 11.0f);
-    for (size_t i = 1; i < knobs.size(); ++i)
-        drawKnobCaption (g, knobs[i], captionHeight);
 }
 
 void ZelfinContent::drawCard (juce::Graphics& g, juce::Rectangle<float> r, bool accent)

@@ -12,7 +12,6 @@ using zelfin::ZelfinAudioProcessorEditor;
 
 namespace
 {
-juce::AffineTransform panelTransform (EditorOnProcessor& e) { return e.content().getTransform(); }
 
 int heightFor (int width) { return juce::roundToInt (width * 720.0 / 1180.0); }
 }

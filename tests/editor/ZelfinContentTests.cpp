@@ -217,14 +217,21 @@ TEST (MainPanel, AnotherEditorsThemeSwitchIsTakenOverAtTheNextTick)
     EXPECT_FALSE (probe.covered (second.content().getLocalBounds())) << "caught up: no more full repaints";
 }
 
-TEST (MainPanel, TheTickRepaintsOnlyTheStripAndTheKeyboard)
+TEST (MainPanel, AnIdleTickRepaintsOnlyTheKeyboard)
 {
     EditorOnProcessor e;
     auto& c = e.content();
+    e.tick();
     auto& probe = RepaintProbe::attach (c);
     e.tick();
-    EXPECT_TRUE (probe.covered (ZelfinContent::stripArea));
     EXPECT_TRUE (probe.covered (c.noteKeyboard.getBounds()));
+    EXPECT_FALSE (probe.covered (ZelfinContent::stripArea)) << "nothing in the strip changed";
+
+    // A note switched off changes the active-scale readout.
+    e.processor.setNoteEnabled (0, false);
+    probe.areas.clear();
+    e.tick();
+    EXPECT_TRUE (probe.covered (ZelfinContent::stripArea));
     EXPECT_FALSE (probe.covered (c.getLocalBounds()));
 }
 
