@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 
 namespace
@@ -29,6 +31,28 @@ bool showsThePanel (const juce::Image& picture, float scale)
 {
     const auto lineColour = picture.getPixelAt (juce::roundToInt (600.0f * scale), juce::roundToInt (63.0f * scale));
     return lineColour.getBrightness() > 0.5f;
+}
+
+// The brightest red in an area: the knob captions are grey (red 0x93) until
+// the pointer is over their knob, then white.
+int brightestRed (const juce::Image& picture, juce::Rectangle<int> area)
+{
+    int brightest = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            brightest = juce::jmax (brightest, (int) picture.getPixelAt (x, y).getRed());
+    return brightest;
+}
+
+void movePointerTo (juce::Component& window, juce::Point<int> position)
+{
+    if (Display* display = XOpenDisplay (nullptr))
+    {
+        XWarpPointer (display, None, (Window) (juce::pointer_sized_uint) window.getWindowHandle(), 0, 0, 0, 0,
+                      position.x, position.y);
+        XFlush (display);
+        XCloseDisplay (display);
+    }
 }
 }
 
@@ -55,6 +79,18 @@ TEST (EditorHost, OpensResizesAndClosesTheEditorThroughTheView)
         const auto picture = juce::createSnapshotOfNativeWindow (editor->getWindowHandle());
         EXPECT_EQ (picture.getWidth(), 1180);
         EXPECT_TRUE (showsThePanel (picture, 1.0f));
+
+        // A knob's caption lights up while the pointer rests on the knob,
+        // although the caption lies outside the knob's own bounds.
+        const juce::Rectangle<int> humanizeCaption { 280, 574, 152, 16 };
+        EXPECT_LT (brightestRed (picture, humanizeCaption), 0xc0);
+        movePointerTo (*editor, { 356, 644 });
+        runMessages (400);
+        const auto hovered = juce::createSnapshotOfNativeWindow (editor->getWindowHandle());
+        EXPECT_GT (brightestRed (hovered, humanizeCaption), 0xf0);
+        movePointerTo (*editor, { 600, 300 });
+        runMessages (400);
+        EXPECT_LT (brightestRed (juce::createSnapshotOfNativeWindow (editor->getWindowHandle()), humanizeCaption), 0xc0);
 
         // The host resizes the view; the plug-in keeps the size about a second later.
         editor->setSize (944, 576);
