@@ -19,6 +19,9 @@ int heightFor (int width) { return juce::roundToInt (width * 720.0 / 1180.0); }
 TEST (EditorWindow, OpensAtTheDesignSizeAndWritesNothing)
 {
     EditorOnProcessor e;
+    const std::unique_ptr<juce::AudioProcessorEditor> fromProcessor (e.processor.createEditor());
+    EXPECT_NE (dynamic_cast<ZelfinAudioProcessorEditor*> (fromProcessor.get()), nullptr);
+
     EXPECT_EQ (e.editor->getWidth(), 1180);
     EXPECT_EQ (e.editor->getHeight(), 720);
     EXPECT_TRUE (e.editor->isResizable());
