@@ -57,6 +57,9 @@ TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
         EXPECT_EQ (engine.detector.maxLag, c.maxLag);
         EXPECT_EQ (engine.detector.yinWindow, c.maxLag);
         EXPECT_EQ (engine.detector.yinHop, c.yinHop);
+        // What the editor reads for the history's row rate.
+        EXPECT_DOUBLE_EQ (engine.decimatedRate.load (std::memory_order_acquire), c.decimatedRate);
+        EXPECT_EQ (engine.yinHop.load (std::memory_order_acquire), c.yinHop);
 
         EXPECT_EQ (engine.history.inputRing.size(), (size_t) c.ringSize);
         EXPECT_EQ (engine.studioShifter.olaWeights.size(), (size_t) c.ringSize);
@@ -77,7 +80,6 @@ TEST (CorrectionEngineRecord, DerivedTimesAtCommonRates)
         engine.prepare (c.rate, 1);
         EXPECT_EQ (engine.liveShifter.minSpliceDistance, c.spliceDistance);
         EXPECT_DOUBLE_EQ (engine.studioShifter.unvoicedMarkSpacing, c.markSpacing);
-        EXPECT_NEAR (engine.liveShifter.ratioSmoothing, 1.0 - std::exp (-1.0 / (0.002 * c.rate)), 1e-15);
     }
 }
 

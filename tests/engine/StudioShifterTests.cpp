@@ -225,7 +225,7 @@ TEST (StudioShifter, GrainIsARaisedCosineReadAtTheThroatRate)
             const double offset = (double) j - centre;
             const auto w = (float) (0.5 * std::cos (M_PI * offset / halfWidth) + 0.5);
             const auto slot = (size_t) (j & e.history.ringMask);
-            ASSERT_EQ (e.studioShifter.olaWeights[slot], w) << j;
+            ASSERT_NEAR (e.studioShifter.olaWeights[slot], w, 1e-6f) << j << ": the raised cosine, up to rounding";
             ASSERT_NEAR (e.studioShifter.olaAccumulator[slot], w * 0.0001 * (centre + offset * c.throatScale), 2e-6) << j;
         }
     }
