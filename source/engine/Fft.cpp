@@ -21,6 +21,14 @@ namespace
                  a.real() * b.imag() + a.imag() * b.real() };
     }
 
+    // The twiddle advances by complex multiplication rather than a fresh cos
+    // and sin per butterfly: this is its step in a stage of length len.
+    std::complex<double> stageStep (size_t len, bool inverse) noexcept
+    {
+        const double theta = (inverse ? twoPi : -twoPi) / static_cast<double> (len);
+        return { std::cos (theta), std::sin (theta) };
+    }
+
     // Inputs that the pruned first stages place directly; longer inputs take the full path.
     constexpr size_t maxPrunedInputs = 128;
 
@@ -101,7 +109,26 @@ namespace
 
 }
 
-void fftInPlace (std::vector<std::complex<double>>& data, bool inverse, size_t nonZeroInputs, size_t neededOutputs) noexcept
+std::vector<double> makeFftTwiddles (size_t n, bool inverse)
+{
+    std::vector<double> table (n >= 2 ? 2 * (n - 1) : 0);
+    for (size_t len = 2; len <= n; len <<= 1)
+    {
+        const size_t half = len >> 1;
+        const std::complex<double> step = stageStep (len, inverse);
+        std::complex<double> w { 1.0, 0.0 };
+        for (size_t j = 0; j < half; ++j)
+        {
+            table[2 * (half - 1 + j)] = w.real();
+            table[2 * (half - 1 + j) + 1] = w.imag();
+            w = multiply (w, step);
+        }
+    }
+    return table;
+}
+
+void fftInPlace (std::vector<std::complex<double>>& data, bool inverse, size_t nonZeroInputs, size_t neededOutputs,
+                 const double* twiddleTable) noexcept
 {
     const size_t n = data.size();
     if (n < 2)
@@ -155,10 +182,7 @@ void fftInPlace (std::vector<std::complex<double>>& data, bool inverse, size_t n
     double* const parts = reinterpret_cast<double*> (data.data());
     for (size_t len = firstLength; len <= n; len <<= 1)
     {
-        const double theta = (inverse ? twoPi : -twoPi) / static_cast<double> (len);
-        // The twiddle advances by complex multiplication rather than a fresh
-        // cos and sin per butterfly.
-        const std::complex<double> step { std::cos (theta), std::sin (theta) };
+        const std::complex<double> step = stageStep (len, inverse);
         const size_t half = len >> 1;
 
         // Every block of a stage uses the same twiddle sequence, so it is
@@ -174,6 +198,13 @@ void fftInPlace (std::vector<std::complex<double>>& data, bool inverse, size_t n
 
         // The stage's twiddles, advanced in the same order as ever; stored, so
         // that two neighbouring butterflies of a block run side by side.
+        if (butterflies >= 2 && twiddleTable != nullptr)
+        {
+            for (size_t start = 0; start < n; start += len)
+                butterfliesOfBlock (parts + 2 * start, parts + 2 * (start + half), twiddleTable + 2 * (half - 1),
+                                    butterflies, ! pruned);
+            continue;
+        }
         if (butterflies >= 2 && butterflies <= maxStoredTwiddles)
         {
             std::array<double, 2 * maxStoredTwiddles> twiddles;

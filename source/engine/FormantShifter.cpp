@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace zelfin
 {
@@ -103,6 +104,8 @@ void FormantShifter::prepare (double sampleRateHz, bool soprano)
     analysisState.assign (lags, 0.0);
     synthesisState.assign (lags, 0.0);
     fftBuffer.assign (fftSize, {});
+    forwardTwiddles = makeFftTwiddles (fftSize, false);
+    inverseTwiddles = makeFftTwiddles (fftSize, true);
 
     reset();
 }
@@ -408,7 +411,7 @@ void FormantShifter::analyse() noexcept
     fftBuffer[0] = 1.0;
     for (size_t i = 1; i < lpcCoefficients.size(); ++i)
         fftBuffer[i] = lpcCoefficients[i];
-    fftInPlace (fftBuffer, false, lpcCoefficients.size());
+    fftInPlace (fftBuffer, false, lpcCoefficients.size(), SIZE_MAX, forwardTwiddles.data());
 
     // The all-pole envelope 1 / |A|^2, with the pre-emphasis tilt taken out.
     for (size_t k = 0; k < envelopeBins; ++k)
@@ -434,7 +437,7 @@ void FormantShifter::analyse() noexcept
         if (k >= 1 && k < lastBin)
             fftBuffer[static_cast<size_t> (fftSize - k)] = v;
     }
-    fftInPlace (fftBuffer, true, fftSize, autocorrelation.size());
+    fftInPlace (fftBuffer, true, fftSize, autocorrelation.size(), inverseTwiddles.data());
 
     for (size_t lag = 0; lag < autocorrelation.size(); ++lag)
         autocorrelation[lag] = lagWindow[lag] * fftBuffer[lag].real();
@@ -464,37 +467,40 @@ namespace
     // give the same results: no fused multiply-add.
     using Double4 = double __attribute__ ((vector_size (32)));
 
-    // sum over m = lag .. n - 1 of f[m - lag] f[m] for `width` (4 or 8)
-    // neighbouring lags from `lag` on, each over m in increasing order.
+    // sum over m = lag .. n - 1 of f[m - lag] f[m] for `width` (4, 8 or 16)
+    // neighbouring lags from `lag` on, each over m in increasing order. Each
+    // register's running sum waits for its own last addition only, so four of
+    // them (16 lags) keep the adder busy where one would leave it idle.
+    template <size_t width>
     __attribute__ ((target_clones ("avx2", "default")))
-    void autocorrelationLags (const double* f, size_t n, size_t lag, size_t width, double* sums) noexcept
+    void autocorrelationLags (const double* f, size_t n, size_t lag, double* sums) noexcept
     {
+        constexpr size_t registers = width / 4;
+
         // Lag lag + j starts at m = lag + j: the first terms, up to the point
         // where all of them run together, one lag at a time.
-        double head[8] = {};
+        double head[width] = {};
         for (size_t j = 0; j + 1 < width; ++j)
             for (size_t m = lag + j; m < lag + width - 1; ++m)
                 head[j] += f[m - lag - j] * f[m];
 
         // Lanes in falling lag order, so that one load serves four lags.
-        Double4 low = { head[3], head[2], head[1], head[0] }, high = { head[7], head[6], head[5], head[4] };
+        Double4 acc[registers];
+        for (size_t r = 0; r < registers; ++r)
+            acc[r] = Double4 { head[4 * r + 3], head[4 * r + 2], head[4 * r + 1], head[4 * r] };
         for (size_t m = lag + width - 1; m < n; ++m)
         {
             const Double4 x = { f[m], f[m], f[m], f[m] };
-            Double4 back;
-            std::memcpy (&back, f + (m - lag - 3), sizeof back);
-            low += back * x;
-            if (width == 8)
+            for (size_t r = 0; r < registers; ++r)
             {
-                std::memcpy (&back, f + (m - lag - 7), sizeof back);
-                high += back * x;
+                Double4 back;
+                std::memcpy (&back, f + (m - lag - 4 * r - 3), sizeof back);
+                acc[r] += back * x;
             }
         }
-        for (size_t k = 0; k < 4; ++k)
-        {
-            sums[k] = low[3 - k];
-            sums[k + 4] = high[3 - k];
-        }
+        for (size_t r = 0; r < registers; ++r)
+            for (size_t k = 0; k < 4; ++k)
+                sums[4 * r + k] = acc[r][3 - k];
     }
 }
 
@@ -508,16 +514,20 @@ void FormantShifter::frameAutocorrelation() noexcept
     const size_t lags = autocorrelation.size();
 
     size_t lag = 0;
-    for (const size_t width : { size_t { 8 }, size_t { 4 } })
+    const auto runLags = [&] (auto widthConstant)
     {
+        constexpr size_t width = decltype (widthConstant)::value;
         for (; lag + width <= lags && lag + width <= frameLength; lag += width)
         {
-            double sums[8];
-            autocorrelationLags (f, frameLength, lag, width, sums);
+            double sums[width];
+            autocorrelationLags<width> (f, frameLength, lag, sums);
             for (size_t j = 0; j < width; ++j)
                 autocorrelation[lag + j] = lagWindow[lag + j] * sums[j];
         }
-    }
+    };
+    runLags (std::integral_constant<size_t, 16> {});
+    runLags (std::integral_constant<size_t, 8> {});
+    runLags (std::integral_constant<size_t, 4> {});
 
     for (; lag < lags; ++lag)
     {

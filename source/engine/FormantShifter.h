@@ -96,6 +96,8 @@ struct FormantShifter
     std::vector<double> analysisState;
     std::vector<double> synthesisState;
     std::vector<std::complex<double>> fftBuffer;
+    std::vector<double> forwardTwiddles;
+    std::vector<double> inverseTwiddles;
 
     // The envelope is computed on a 1024-point spectrum; bins 0..512 are kept.
     static constexpr int fftSize = 1024;
