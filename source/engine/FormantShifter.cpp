@@ -46,6 +46,31 @@ namespace
     // A prediction error this small means the model is already exact.
     constexpr double exhaustedPredictionError = 1.0e-12;
 
+    // One stage of the whitening lattice, its coefficient advanced by its glide
+    // step: returns the forward value; b comes in as this stage's old backward
+    // state and leaves as the next stage's, and state takes the new one.
+    inline double analysisStage (double& coefficient, double step, double f, double& b, double& state) noexcept
+    {
+        coefficient += step;
+        const double k = coefficient;
+        const double forward = f + k * b;
+        const double backward = b + k * f;
+        b = state;
+        state = backward;
+        return forward;
+    }
+
+    // One stage of the re-colouring lattice, its coefficient advanced by its
+    // glide step: state[0] is this stage's state, state[1] the one it writes.
+    inline double synthesisStage (double& coefficient, double step, double u, double* state) noexcept
+    {
+        coefficient += step;
+        const double k = coefficient;
+        u -= k * state[0];
+        state[1] = state[0] + k * u;
+        return u;
+    }
+
     int32_t roundToInt32 (double x) noexcept { return static_cast<int32_t> (std::lround (x)); }
 
     bool allFinite (const std::vector<double>& v) noexcept
@@ -204,19 +229,9 @@ void FormantShifter::process (const float* input, float* output, int numSamples)
         double u = residual;
         for (size_t i = 0; i < stages; ++i)
         {
-            a[i] += stepsA[i];
-            const double k = a[i];
-            const double forward = f + k * b;
-            const double backward = b + k * f;
-            b = analysis[i + 1];
-            analysis[i + 1] = backward;
-            f = forward;
-
+            f = analysisStage (a[i], stepsA[i], f, b, analysis[i + 1]);
             const size_t s = stages - 1 - i;
-            bc[s] += stepsB[s];
-            const double ks = bc[s];
-            u -= ks * synthesis[s];
-            synthesis[s + 1] = synthesis[s] + ks * u;
+            u = synthesisStage (bc[s], stepsB[s], u, synthesis + s);
         }
         synthesis[0] = u;
         nextResidual = f;
@@ -259,15 +274,7 @@ double FormantShifter::runAnalysisLattice (double e) noexcept
     analysis[0] = e;
     double f = e;
     for (size_t i = 0; i < stages; ++i)
-    {
-        a[i] += stepA[i];
-        const double k = a[i];
-        const double forward = f + k * b;
-        const double backward = b + k * f;
-        b = analysis[i + 1];
-        analysis[i + 1] = backward;
-        f = forward;
-    }
+        f = analysisStage (a[i], stepA[i], f, b, analysis[i + 1]);
     return f;
 }
 
@@ -312,12 +319,7 @@ float FormantShifter::synthesisStep (float x, double residual, bool& wasReset) n
     double* const synthesis = synthesisState.data();
     double u = residual;
     for (size_t i = stages; i-- > 0;)
-    {
-        bc[i] += stepB[i];
-        const double k = bc[i];
-        u -= k * synthesis[i];
-        synthesis[i + 1] = synthesis[i] + k * u;
-    }
+        u = synthesisStage (bc[i], stepB[i], u, synthesis + i);
     synthesis[0] = u;
     return finishSynthesis (x, u, wasReset);
 }

@@ -115,40 +115,33 @@ namespace
     __attribute__ ((target_clones ("avx2", "default")))
     void sumsOfSquaredDifferences8 (const Sample* a, const Sample* b, int n, double* sums) noexcept
     {
-        Double4 s0l {}, s1l {}, s2l {}, s3l {}, s0h {}, s1h {}, s2h {}, s3h {};
+        // Running sums by j mod 4, as the one-lag loop keeps them.
+        Double4 low[4] {}, high[4] {};
         Double4 l, h;
         int j = 0;
         for (; j + 4 <= n; j += 4)
         {
-            differences4 (a, b, j, l);
-            differences4 (a, b + 4, j, h);
-            s0l += l * l;
-            s0h += h * h;
-            differences4 (a, b, j + 1, l);
-            differences4 (a, b + 4, j + 1, h);
-            s1l += l * l;
-            s1h += h * h;
-            differences4 (a, b, j + 2, l);
-            differences4 (a, b + 4, j + 2, h);
-            s2l += l * l;
-            s2h += h * h;
-            differences4 (a, b, j + 3, l);
-            differences4 (a, b + 4, j + 3, h);
-            s3l += l * l;
-            s3h += h * h;
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q)
+            {
+                differences4 (a, b, j + q, l);
+                differences4 (a, b + 4, j + q, h);
+                low[q] += l * l;
+                high[q] += h * h;
+            }
         }
         for (; j < n; ++j)
         {
             differences4 (a, b, j, l);
             differences4 (a, b + 4, j, h);
-            s0l += l * l;
-            s0h += h * h;
+            low[0] += l * l;
+            high[0] += h * h;
         }
-        const Double4 low = (s0l + s1l) + (s2l + s3l), high = (s0h + s1h) + (s2h + s3h);
+        const Double4 lowSum = (low[0] + low[1]) + (low[2] + low[3]), highSum = (high[0] + high[1]) + (high[2] + high[3]);
         for (int k = 0; k < 4; ++k)
         {
-            sums[k] = low[k];
-            sums[k + 4] = high[k];
+            sums[k] = lowSum[k];
+            sums[k + 4] = highSum[k];
         }
     }
 
