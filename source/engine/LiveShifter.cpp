@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zelfin
 {
@@ -55,6 +56,53 @@ namespace
     // Among equally good matches, prefer the jump nearest the expected period.
     constexpr double lagPenalty = 0.02;
     constexpr double energyFloor = 1e-12;
+
+    // Four doubles side by side: split into pairs on the baseline x86-64, one
+    // register on machines with AVX2 (chosen when the program starts). Both
+    // give the same results: no fused multiply-add.
+    using Double4 = double __attribute__ ((vector_size (32)));
+    using Float4 = float __attribute__ ((vector_size (16)));
+
+    // For the eight lags whose candidate windows start at b, b + d, .. b + 7d
+    // (d = direction): the correlation with a and the energy of each window,
+    // over k = 0, stride, .. < window, each summed in the order of k as the
+    // one-lag loop sums it.
+    __attribute__ ((target_clones ("avx2", "default")))
+    void spliceSums8 (const float* a, const float* b, int direction, int window, int stride,
+                      double* correlation, double* energy) noexcept
+    {
+        Double4 correlationLow {}, correlationHigh {}, energyLow {}, energyHigh {};
+        for (int k = 0; k < window; k += stride)
+        {
+            Float4 low, high;
+            if (direction > 0)
+            {
+                std::memcpy (&low, b + k, sizeof low);
+                std::memcpy (&high, b + k + 4, sizeof high);
+            }
+            else
+            {
+                std::memcpy (&low, b + k - 3, sizeof low);
+                std::memcpy (&high, b + k - 7, sizeof high);
+                low = __builtin_shufflevector (low, low, 3, 2, 1, 0);
+                high = __builtin_shufflevector (high, high, 3, 2, 1, 0);
+            }
+            const auto x = static_cast<double> (a[k]);
+            const Double4 reference = { x, x, x, x };
+            const Double4 c0 = __builtin_convertvector (low, Double4), c1 = __builtin_convertvector (high, Double4);
+            correlationLow += reference * c0;
+            correlationHigh += reference * c1;
+            energyLow += c0 * c0;
+            energyHigh += c1 * c1;
+        }
+        for (int q = 0; q < 4; ++q)
+        {
+            correlation[q] = correlationLow[q];
+            correlation[q + 4] = correlationHigh[q];
+            energy[q] = energyLow[q];
+            energy[q + 4] = energyHigh[q];
+        }
+    }
 }
 
 void LiveShifter::prepare (double sampleRateHz, VoiceRange range) noexcept
@@ -267,15 +315,32 @@ double LiveShifter::findSpliceJump (const InputHistory& history, int direction, 
 
     int best = -1;
     double bestScore = -2.0;
-    for (int i = first; i <= last; ++i)
+    const auto consider = [&] (int lag, double s)
     {
-        const double s = score (i);
         if (s > bestScore)
         {
             bestScore = s;
-            best = i;
+            best = lag;
+        }
+    };
+
+    int i = first;
+    if (contiguous)
+    {
+        // Eight lags at a time, side by side; the scores are those of score ().
+        const float* a = stretch + (reference - lowest);
+        for (; i + 8 <= last + 1; i += 8)
+        {
+            double correlation[8], candidateEnergy[8];
+            spliceSums8 (a, stretch + (reference + static_cast<int64_t> (direction) * i - lowest), direction, window, stride,
+                         correlation, candidateEnergy);
+            for (int q = 0; q < 8; ++q)
+                consider (i + q, correlation[q] / std::sqrt (candidateEnergy[q] * referenceEnergy + energyFloor)
+                                     - lagPenalty * std::abs (i + q - p) / p);
         }
     }
+    for (; i <= last; ++i)
+        consider (i, score (i));
 
     if (best < 0)
         return static_cast<double> (std::lround (p));
