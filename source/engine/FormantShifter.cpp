@@ -531,6 +531,16 @@ void FormantShifter::frameAutocorrelation() noexcept
     runLags (std::integral_constant<size_t, 8> {});
     runLags (std::integral_constant<size_t, 4> {});
 
+    // The last few lags as a group of four too, the sums beyond the order
+    // dropped: one lag alone would be a single chain of dependent additions.
+    if (lag < lags && lag + 4 <= frameLength)
+    {
+        double sums[4];
+        autocorrelationLags<4> (f, frameLength, lag, sums);
+        for (size_t j = 0; lag < lags; ++j, ++lag)
+            autocorrelation[lag] = lagWindow[lag] * sums[j];
+    }
+
     for (; lag < lags; ++lag)
     {
         double sum = 0.0;
