@@ -13,10 +13,10 @@ namespace
     constexpr double twoPi = 6.28318530717958;
 
     // Order tracks the number of formants below Nyquist: one pole pair per ~1.1 kHz
-    // (1.5 kHz for the sparser soprano spectrum). The cap leaves 96 kHz its full
-    // order: with fewer poles an envelope compressed towards 0.5 loses its peaks.
+    // (1.5 kHz for the sparser soprano spectrum). The cap is the order at which
+    // 96 kHz still keeps the peaks of an envelope compressed by 0.5 (56 does not).
     constexpr double hzPerOrderSoprano = 1500.0, hzPerOrderOther = 1100.0;
-    constexpr int32_t minOrder = 12, maxOrder = 96;
+    constexpr int32_t minOrder = 12, maxOrder = 72;
     constexpr double hopSeconds = 0.005, windowSeconds = 0.032;
     constexpr int32_t minHop = 32, minWindow = 256;
     // Power response of the 0.97 pre-emphasis: |1 - 0.97 e^-jw|^2 = 1 - 1.94 cos w + 0.9409.

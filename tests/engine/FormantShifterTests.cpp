@@ -76,7 +76,7 @@ TEST (FormantShifter, PrepareSizesAndTables)
     const Case cases[] = {
         { 44100, true, 29, 221, 1411 }, { 44100, false, 40, 221, 1411 },
         { 48000, true, 32, 240, 1536 }, { 48000, false, 44, 240, 1536 },
-        { 96000, true, 64, 480, 3072 }, { 96000, false, 87, 480, 3072 },
+        { 96000, true, 64, 480, 3072 }, { 96000, false, 72, 480, 3072 },
         { 8000, false, 12, 40, 256 },   // the order and the window have floors
     };
     for (const auto& c : cases)
