@@ -41,13 +41,13 @@ struct RepaintCounter : juce::CachedComponentImage
     void releaseResources() override {}
 };
 
-struct Keyboard : ::testing::Test
+struct NoteKeyboardTests : ::testing::Test
 {
     ZelfinAudioProcessor processor;
     zelfin::NoteKeyboard keyboard { processor };
     int repaints = 0;
 
-    Keyboard()
+    NoteKeyboardTests()
     {
         keyboard.setSize (keyboardWidth, keyboardHeight);
         processor.setNoteMask (0);
@@ -81,7 +81,7 @@ bool hasMarks (const juce::Image& image, juce::Rectangle<float> area)
 }
 }
 
-TEST_F (Keyboard, HitTestTriesBlackKeysFirstAndGapsHitNothing)
+TEST_F (NoteKeyboardTests, HitTestTriesBlackKeysFirstAndGapsHitNothing)
 {
     const float blackBottom = 0.58f * keyboardHeight;   // 41.76
     struct Case { float x, y; int key; const char* why; };
@@ -121,7 +121,7 @@ TEST_F (Keyboard, HitTestTriesBlackKeysFirstAndGapsHitNothing)
     }
 }
 
-TEST_F (Keyboard, EachClickOnAKeyIsOneGestureThatFlipsItsToggle)
+TEST_F (NoteKeyboardTests, EachClickOnAKeyIsOneGestureThatFlipsItsToggle)
 {
     countRepaints();
     processor.setNoteEnabled (4, true);
@@ -151,7 +151,7 @@ TEST_F (Keyboard, EachClickOnAKeyIsOneGestureThatFlipsItsToggle)
     EXPECT_EQ (processor.getNoteMask(), 1u << 4) << "no other toggle moved";
 }
 
-TEST_F (Keyboard, ClicksInTheGapsChangeNothingAndDoNotRepaint)
+TEST_F (NoteKeyboardTests, ClicksInTheGapsChangeNothingAndDoNotRepaint)
 {
     countRepaints();
     processor.setNoteMask (0x0fff);
@@ -164,7 +164,7 @@ TEST_F (Keyboard, ClicksInTheGapsChangeNothingAndDoNotRepaint)
     EXPECT_EQ (repaints, 0);
 }
 
-TEST_F (Keyboard, HoverRepaintsOncePerChangeOfKeyAndClearsOnExit)
+TEST_F (NoteKeyboardTests, HoverRepaintsOncePerChangeOfKeyAndClearsOnExit)
 {
     const auto outlineOfD = [this]
     {
@@ -201,7 +201,7 @@ TEST_F (Keyboard, HoverRepaintsOncePerChangeOfKeyAndClearsOnExit)
     EXPECT_EQ (outlineOfD(), plainOutline);
 }
 
-TEST_F (Keyboard, LooksTheSameInBothThemes)
+TEST_F (NoteKeyboardTests, LooksTheSameInBothThemes)
 {
     processor.setNoteMask (0b101010110101);
     processor.heldPitchClassMask = (1u << 9) | (1u << 1);
@@ -218,7 +218,7 @@ TEST_F (Keyboard, LooksTheSameInBothThemes)
     EXPECT_EQ (dark.getPixelAt (keyboardWidth / 2, 60).getAlpha(), 255) << "the keys were drawn";
 }
 
-TEST_F (Keyboard, HeldNotesShowADotWhateverTheToggle)
+TEST_F (NoteKeyboardTests, HeldNotesShowADotWhateverTheToggle)
 {
     const auto dotOfA = [this]
     {
@@ -237,7 +237,7 @@ TEST_F (Keyboard, HeldNotesShowADotWhateverTheToggle)
     }
 }
 
-TEST_F (Keyboard, CurrentNoteGlowsAndWinsTheOutline)
+TEST_F (NoteKeyboardTests, CurrentNoteGlowsAndWinsTheOutline)
 {
     const auto c = keyboard.keyBounds (1);
     const juce::Point<int> glowSpot { 0, 60 };   // left of C: only the glow of C reaches it
@@ -268,7 +268,7 @@ TEST_F (Keyboard, CurrentNoteGlowsAndWinsTheOutline)
     }
 }
 
-TEST_F (Keyboard, OnlyKeysThatAreOffSayOff)
+TEST_F (NoteKeyboardTests, OnlyKeysThatAreOffSayOff)
 {
     for (const uint16_t mask : { uint16_t (0), uint16_t (0x0fff) })
     {
@@ -286,7 +286,7 @@ TEST_F (Keyboard, OnlyKeysThatAreOffSayOff)
     }
 }
 
-TEST_F (Keyboard, RendersPicturesInBothThemes)
+TEST_F (NoteKeyboardTests, RendersPicturesInBothThemes)
 {
     struct Picture { uint16_t mask; uint16_t held; int current; float hoverX; const char* name; };
     const Picture pictures[] = {

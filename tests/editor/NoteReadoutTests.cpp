@@ -168,7 +168,7 @@ juce::Image solidImage (int w, int h, juce::Colour colour)
     return image;
 }
 
-struct Readout : ::testing::Test
+struct NoteReadoutTests : ::testing::Test
 {
     ZelfinAudioProcessor processor;
     int photoRequests = 0;
@@ -183,13 +183,13 @@ struct Readout : ::testing::Test
                                       return photos (light);
                                   } };
 
-    Readout() { readout.setSize (readoutWidth, readoutHeight); }
+    NoteReadoutTests() { readout.setSize (readoutWidth, readoutHeight); }
 
     juce::Colour pixel (float x, float y) { return snapshot (readout).getPixelAt ((int) x, (int) y); }
 };
 }
 
-TEST_F (Readout, APhotoThatFailsToDecodeIsNotAskedForAgain)
+TEST_F (NoteReadoutTests, APhotoThatFailsToDecodeIsNotAskedForAgain)
 {
     photos = [] (bool) { return juce::Image(); };
     const auto first = snapshot (readout);
@@ -200,7 +200,7 @@ TEST_F (Readout, APhotoThatFailsToDecodeIsNotAskedForAgain)
     EXPECT_EQ (first.getPixelAt (146, 60).getAlpha(), 0) << "no photo: the panel's card shows through";
 }
 
-TEST_F (Readout, ThePhotoFollowsTheThemeAndItsRoundedShape)
+TEST_F (NoteReadoutTests, ThePhotoFollowsTheThemeAndItsRoundedShape)
 {
     for (const bool light : { false, true })
     {
@@ -214,7 +214,7 @@ TEST_F (Readout, ThePhotoFollowsTheThemeAndItsRoundedShape)
     EXPECT_EQ (photoRequests, 2) << "fetched once, both at the first paint";
 }
 
-TEST_F (Readout, AWidePhotoFillsTheBand)
+TEST_F (NoteReadoutTests, AWidePhotoFillsTheBand)
 {
     photos = [] (bool) { return solidImage (1200, 300, juce::Colours::blue); };
     const auto image = snapshot (readout);
@@ -222,7 +222,7 @@ TEST_F (Readout, AWidePhotoFillsTheBand)
         EXPECT_EQ (image.getPixelAt ((int) x, 80), juce::Colours::blue);
 }
 
-TEST_F (Readout, NeedleStandsAtItsLimitedPlaceInItsColour)
+TEST_F (NoteReadoutTests, NeedleStandsAtItsLimitedPlaceInItsColour)
 {
     struct Case { float output; float cents; bool inTune; const char* why; };
     const Case cases[] = {
@@ -246,7 +246,7 @@ TEST_F (Readout, NeedleStandsAtItsLimitedPlaceInItsColour)
     }
 }
 
-TEST_F (Readout, NoNeedleWithoutAVoicedPlayableNote)
+TEST_F (NoteReadoutTests, NoNeedleWithoutAVoicedPlayableNote)
 {
     readout.setNotes (-1.0f, -1.0f, -1.0f, false);
     const auto silent = snapshot (readout);
@@ -270,7 +270,7 @@ TEST_F (Readout, NoNeedleWithoutAVoicedPlayableNote)
     }
 }
 
-TEST_F (Readout, LevelBarAndMidiPillFollowTheProcessor)
+TEST_F (NoteReadoutTests, LevelBarAndMidiPillFollowTheProcessor)
 {
     const auto barAt = [this] (float fraction) { return pixel (barLeft + fraction * barWidth, barCentreY); };
     const auto well = zelfin::mapThemeColour (juce::Colour (0xff0b1119));
@@ -290,7 +290,7 @@ TEST_F (Readout, LevelBarAndMidiPillFollowTheProcessor)
     EXPECT_EQ (pixel (pillDot.x, pillDot.y), zelfin::getAccentViolet());
 }
 
-TEST_F (Readout, RendersPicturesWithTheEmbeddedPhotos)
+TEST_F (NoteReadoutTests, RendersPicturesWithTheEmbeddedPhotos)
 {
     zelfin::NoteReadout real (processor);
     real.setSize (readoutWidth, readoutHeight);
