@@ -151,7 +151,27 @@ void NoteReadout::setNotes (float detected, float output, float target, bool isV
     outputNote = output;
     targetNote = target;
     voiced = isVoiced;
-    repaint();
+
+    if (! shownView.has_value() || ! (*shownView == currentView()))
+        repaint();
+}
+
+bool NoteReadout::View::operator== (const View& other) const noexcept
+{
+    return texts.hasNote == other.texts.hasNote && texts.note == other.texts.note
+        && texts.input == other.texts.input && texts.correction == other.texts.correction
+        && juce::exactlyEqual (texts.needleCents, other.texts.needleCents)
+        && held == other.held && juce::exactlyEqual (levelFraction, other.levelFraction) && light == other.light;
+}
+
+NoteReadout::View NoteReadout::currentView() const
+{
+    View view;
+    view.texts = describeNotes (detectedNote, outputNote, targetNote, voiced, audioProcessor.transposeParam->load());
+    view.held = audioProcessor.heldPitchClassMask.load() != 0;
+    view.levelFraction = levelBarFraction (audioProcessor.inputLevel.load());
+    view.light = lightTheme.load();
+    return view;
 }
 
 void NoteReadout::fetchPhotos()
@@ -171,8 +191,11 @@ void NoteReadout::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
     fetchPhotos();
+    const auto view = currentView();
+    shownView = view;
+    const auto& texts = view.texts;
 
-    const auto& photo = lightTheme.load() ? lightBackground : darkBackground;
+    const auto& photo = view.light ? lightBackground : darkBackground;
     const juce::Rectangle<float> band { b.getX(), b.getY(), b.getWidth(), photoBandHeight };
 
     {
@@ -205,7 +228,7 @@ void NoteReadout::paint (juce::Graphics& g)
                     juce::Justification::centredLeft);
     work.removeFromTop (photoGap);
 
-    const bool held = audioProcessor.heldPitchClassMask.load() != 0;
+    const bool held = view.held;
     const auto violet = getAccentViolet();
     const auto cyan = getAccentCyan();
     {
@@ -221,9 +244,6 @@ void NoteReadout::paint (juce::Graphics& g)
         g.setFont (makeFont (9.5f, mediumWeight));
         g.drawText ("MIDI", pill.withTrimmedLeft (pillTextIndent), juce::Justification::centred, false);
     }
-
-    const auto texts = describeNotes (detectedNote, outputNote, targetNote, voiced,
-                                      audioProcessor.transposeParam->load());
 
     const auto noteStrip = work.removeFromTop (noteHeight);
     g.setFont (makeFont (76.0f, boldWeight));
@@ -304,7 +324,7 @@ void NoteReadout::paint (juce::Graphics& g)
     g.setColour (mapped (wellArgb));
     g.fillRoundedRectangle (bar, levelCorner);
 
-    const float fraction = levelBarFraction (audioProcessor.inputLevel.load());
+    const float fraction = view.levelFraction;
     if (fraction > 0.0f)
     {
         g.setGradientFill (juce::ColourGradient (cyan, bar.getX(), 0.0f, violet, bar.getRight(), 0.0f, false));

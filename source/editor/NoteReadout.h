@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 class ZelfinAudioProcessor;
 
@@ -52,6 +53,8 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // Repaints only when the readout would show something else: an idle
+    // readout costs nothing at the panel's 30 ticks a second.
     void setNotes (float detected, float output, float target, bool isVoiced);
 
 private:
@@ -67,6 +70,18 @@ private:
     // decoded again at the next paint.
     bool photosFetched = false;
 
+    // Everything a paint shows besides the fixed parts.
+    struct View
+    {
+        ReadoutTexts texts;
+        bool held = false;
+        float levelFraction = 0.0f;
+        bool light = false;
+        bool operator== (const View& other) const noexcept;
+    };
+    std::optional<View> shownView;
+
+    View currentView() const;
     void fetchPhotos();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteReadout)

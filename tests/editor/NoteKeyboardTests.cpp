@@ -5,6 +5,7 @@
 #include "support/ComponentPictures.h"
 #include "support/ParameterAccess.h"
 #include "support/ParameterEventLog.h"
+#include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +30,6 @@ juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> position, 
              juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, clicks, false };
 }
 
-// Counts the keyboard's repaint requests: the framework hands every repaint of
-// a visible component to its cached image first.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    int& count;
-    explicit RepaintCounter (int& counter) : count (counter) {}
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-    void releaseResources() override {}
-};
-
 struct NoteKeyboardTests : ::testing::Test
 {
     ZelfinAudioProcessor processor;
@@ -54,12 +43,7 @@ struct NoteKeyboardTests : ::testing::Test
     }
 
     // From here on every repaint is counted (and the keyboard no longer paints).
-    void countRepaints()
-    {
-        keyboard.setVisible (true);
-        keyboard.setCachedComponentImage (new RepaintCounter (repaints));
-        repaints = 0;
-    }
+    void countRepaints() { zelfin::test::RepaintCounter::install (keyboard, repaints); }
 
     bool noteOn (int pitchClass) { return ((processor.getNoteMask() >> pitchClass) & 1) != 0; }
 };
@@ -190,14 +174,14 @@ TEST_F (NoteKeyboardTests, HoverRepaintsOncePerChangeOfKeyAndClearsOnExit)
         EXPECT_EQ (repaints, s.repaintsAfter);
     }
 
-    keyboard.setCachedComponentImage (nullptr);
+    zelfin::test::RepaintCounter::remove (keyboard);
     EXPECT_EQ (outlineOfD(), juce::Colour (cyanArgb)) << "the hovered key has the cyan outline";
 
     countRepaints();
     keyboard.mouseExit (mouseEventAt (keyboard, { -5.0f, 60.0f }));
     keyboard.mouseExit (mouseEventAt (keyboard, { -5.0f, 60.0f }));
     EXPECT_EQ (repaints, 2) << "every exit repaints";
-    keyboard.setCachedComponentImage (nullptr);
+    zelfin::test::RepaintCounter::remove (keyboard);
     EXPECT_EQ (outlineOfD(), plainOutline);
 }
 

@@ -5,6 +5,7 @@
 #include "processor/ZelfinAudioProcessor.h"
 #include "support/ComponentPictures.h"
 #include "support/ParameterAccess.h"
+#include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +289,57 @@ TEST_F (NoteReadoutTests, LevelBarAndMidiPillFollowTheProcessor)
     EXPECT_EQ (pixel (pillDot.x, pillDot.y), zelfin::mapThemeColour (juce::Colour (0xff3c4a5e)));
     processor.heldPitchClassMask = 1u << 7;
     EXPECT_EQ (pixel (pillDot.x, pillDot.y), zelfin::getAccentViolet());
+}
+
+TEST_F (NoteReadoutTests, RepaintsOnlyWhenWhatItShowsChanges)
+{
+    using zelfin::test::RepaintCounter;
+    struct Step
+    {
+        float detected, output, target;
+        bool voiced;
+        float level;
+        uint16_t held;
+        float transpose;
+        bool light;
+        bool repaints;
+        const char* why;
+    };
+    const Step steps[] = {
+        { -1.0f, -1.0f, -1.0f, false, 0.0f, 0, 0.0f, false, false, "idle, as painted" },
+        { -1.0f, -1.0f, -1.0f, false, 0.0005f, 0, 0.0f, false, false, "a level below the bar's floor" },
+        { -1.0f, -1.0f, -1.0f, false, 0.5f, 0, 0.0f, false, true, "the level rises" },
+        { -1.0f, -1.0f, -1.0f, false, 0.5f, 1u << 3, 0.0f, false, true, "a MIDI note is held" },
+        { -1.0f, -1.0f, -1.0f, false, 0.5f, 1u << 5, 0.0f, false, false, "another one: the pill stays lit" },
+        { 59.3f, 60.4f, 60.4f, true, 0.5f, 1u << 5, 0.0f, false, true, "a voiced row" },
+        { 59.3f, 60.4f, 60.4f, true, 0.5f, 1u << 5, 0.0f, false, false, "the same row again" },
+        { 59.3f, 60.4f, 60.4f, true, 0.5f, 1u << 5, 1.0f, false, true, "transpose changes the correction text" },
+        { 59.3f, 60.41f, 60.4f, true, 0.5f, 1u << 5, 1.0f, false, true, "the needle moves by a cent" },
+        { 59.3f, 60.41f, 60.4f, true, 0.5f, 1u << 5, 1.0f, true, true, "the theme switches" },
+        { 59.3f, 60.41f, 60.4f, false, 0.5f, 1u << 5, 1.0f, true, true, "the voice ends" },
+        { 59.0f, 61.0f, 62.0f, false, 0.5f, 1u << 5, 1.0f, true, false, "other notes, still unvoiced" },
+    };
+    int repaints = 0;
+    RepaintCounter::install (readout, repaints);
+    readout.setNotes (-1.0f, -1.0f, -1.0f, false);
+    EXPECT_EQ (repaints, 1) << "nothing shown yet";
+    RepaintCounter::remove (readout);
+    snapshot (readout);
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.why);
+        const ThemeGuard theme (s.light);
+        processor.inputLevel = s.level;
+        processor.heldPitchClassMask = s.held;
+        setPlain (processor, "transpose", s.transpose);
+
+        RepaintCounter::install (readout, repaints);
+        readout.setNotes (s.detected, s.output, s.target, s.voiced);
+        EXPECT_EQ (repaints, s.repaints ? 1 : 0);
+        RepaintCounter::remove (readout);
+        snapshot (readout);
+    }
 }
 
 TEST_F (NoteReadoutTests, RendersPicturesWithTheEmbeddedPhotos)
