@@ -32,6 +32,8 @@ namespace
     constexpr float levelCaptionWidth = 52.0f, levelBarInset = 3.0f;
 
     constexpr float outerCorner = 12.0f;
+    // Beyond this the band is drawn straight each time rather than kept.
+    constexpr float maxCachedPixelScale = 8.0f;
     constexpr float fadeStart = 0.4f;
     constexpr float topShadeHeight = 46.0f, topShadeAlpha = 0.55f;
 
@@ -187,6 +189,71 @@ void NoteReadout::fetchPhotos()
         lightBackground = loadPhoto (true);
 }
 
+void NoteReadout::drawPhotoBandDirectly (juce::Graphics& g, const juce::Image& photo) const
+{
+    const auto b = getLocalBounds().toFloat();
+    const juce::Rectangle<float> band { b.getX(), b.getY(), b.getWidth(), photoBandHeight };
+
+    const juce::Graphics::ScopedSaveState state (g);
+    juce::Path outline;
+    outline.addRoundedRectangle (b.reduced (1.0f), outerCorner);
+    g.reduceClipRegion (outline);
+
+    if (photo.isValid())
+    {
+        const auto source = photoSourceArea (photo.getWidth(), photo.getHeight(), band.getWidth(), band.getHeight());
+        if (! source.isEmpty())
+            g.drawImage (photo, juce::roundToInt (band.getX()), juce::roundToInt (band.getY()),
+                         juce::roundToInt (band.getWidth()), juce::roundToInt (band.getHeight()),
+                         source.getX(), source.getY(), source.getWidth(), source.getHeight());
+    }
+
+    const auto fade = mapped (fadeArgb);
+    g.setGradientFill (juce::ColourGradient (fade.withAlpha (0.0f), 0.0f, band.getY() + fadeStart * band.getHeight(),
+                                             fade, 0.0f, band.getBottom(), false));
+    g.fillRect (band);
+
+    g.setGradientFill (juce::ColourGradient (fade.withAlpha (topShadeAlpha), 0.0f, 0.0f,
+                                             fade.withAlpha (0.0f), 0.0f, topShadeHeight, false));
+    g.fillRect (band.withHeight (juce::jmin (topShadeHeight, band.getHeight())));
+}
+
+void NoteReadout::drawPhotoBand (juce::Graphics& g, bool light)
+{
+    const auto& photo = light ? lightBackground : darkBackground;
+
+    // Scaling the photo is most of a paint's cost, and the band only changes
+    // with the theme, the size and the pixel scale: draw it once at the
+    // device's resolution and copy it after that.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! (pixelScale > 0.0f && pixelScale <= maxCachedPixelScale))
+    {
+        drawPhotoBandDirectly (g, photo);
+        return;
+    }
+
+    if (bandCache.isNull() || bandCacheLight != light || bandCacheBounds != getLocalBounds()
+        || ! juce::exactlyEqual (bandCacheScale, pixelScale))
+    {
+        const int width = (int) std::ceil ((float) getWidth() * pixelScale);
+        const int height = (int) std::ceil (juce::jmin (photoBandHeight, (float) getHeight()) * pixelScale);
+        bandCache = {};
+        if (width > 0 && height > 0)
+        {
+            bandCache = juce::Image (juce::Image::ARGB, width, height, true);
+            juce::Graphics cacheGraphics (bandCache);
+            cacheGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+            drawPhotoBandDirectly (cacheGraphics, photo);
+        }
+        bandCacheLight = light;
+        bandCacheBounds = getLocalBounds();
+        bandCacheScale = pixelScale;
+    }
+
+    if (bandCache.isValid())
+        g.drawImageTransformed (bandCache, juce::AffineTransform::scale (1.0f / pixelScale));
+}
+
 void NoteReadout::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
@@ -195,33 +262,7 @@ void NoteReadout::paint (juce::Graphics& g)
     shownView = view;
     const auto& texts = view.texts;
 
-    const auto& photo = view.light ? lightBackground : darkBackground;
-    const juce::Rectangle<float> band { b.getX(), b.getY(), b.getWidth(), photoBandHeight };
-
-    {
-        const juce::Graphics::ScopedSaveState state (g);
-        juce::Path outline;
-        outline.addRoundedRectangle (b.reduced (1.0f), outerCorner);
-        g.reduceClipRegion (outline);
-
-        if (photo.isValid())
-        {
-            const auto source = photoSourceArea (photo.getWidth(), photo.getHeight(), band.getWidth(), band.getHeight());
-            if (! source.isEmpty())
-                g.drawImage (photo, juce::roundToInt (band.getX()), juce::roundToInt (band.getY()),
-                             juce::roundToInt (band.getWidth()), juce::roundToInt (band.getHeight()),
-                             source.getX(), source.getY(), source.getWidth(), source.getHeight());
-        }
-
-        const auto fade = mapped (fadeArgb);
-        g.setGradientFill (juce::ColourGradient (fade.withAlpha (0.0f), 0.0f, band.getY() + fadeStart * band.getHeight(),
-                                                 fade, 0.0f, band.getBottom(), false));
-        g.fillRect (band);
-
-        g.setGradientFill (juce::ColourGradient (fade.withAlpha (topShadeAlpha), 0.0f, 0.0f,
-                                                 fade.withAlpha (0.0f), 0.0f, topShadeHeight, false));
-        g.fillRect (band.withHeight (juce::jmin (topShadeHeight, band.getHeight())));
-    }
+    drawPhotoBand (g, view.light);
 
     auto work = b.reduced (sideMargin, topMargin);
     drawSpacedText (g, "NOTE", work.removeFromTop (captionHeight), mapped (brightTextArgb), 10.5f,

@@ -81,8 +81,16 @@ private:
     };
     std::optional<View> shownView;
 
+    // The photo band with its fades at the pixel scale it was drawn for.
+    juce::Image bandCache;
+    bool bandCacheLight = false;
+    juce::Rectangle<int> bandCacheBounds;
+    float bandCacheScale = 0.0f;
+
     View currentView() const;
     void fetchPhotos();
+    void drawPhotoBand (juce::Graphics& g, bool light);
+    void drawPhotoBandDirectly (juce::Graphics& g, const juce::Image& photo) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteReadout)
 };

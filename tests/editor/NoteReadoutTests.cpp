@@ -215,6 +215,33 @@ TEST_F (NoteReadoutTests, ThePhotoFollowsTheThemeAndItsRoundedShape)
     EXPECT_EQ (photoRequests, 2) << "fetched once, both at the first paint";
 }
 
+TEST_F (NoteReadoutTests, TheKeptPhotoBandFollowsSizeAndScale)
+{
+    const auto paintAt = [this] (float scale)
+    {
+        juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) readout.getWidth() * scale),
+                           (int) std::ceil ((float) readout.getHeight() * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        readout.paintEntireComponent (g, false);
+        return image;
+    };
+
+    const auto small = paintAt (1.0f);
+    readout.setSize (400, readoutHeight);
+    const auto wide = paintAt (1.0f);
+    EXPECT_EQ (small.getPixelAt (288, 80), juce::Colours::red);
+    EXPECT_EQ (wide.getPixelAt (390, 80), juce::Colours::red) << "the band is drawn again at the new width";
+    EXPECT_EQ (wide.getPixelAt (399, 0).getAlpha(), 0) << "with the corner of the new width";
+
+    const auto large = paintAt (1.6f);
+    EXPECT_EQ (large.getWidth(), 640);
+    EXPECT_EQ (large.getPixelAt (630, 128), juce::Colours::red);
+    EXPECT_EQ (large.getPixelAt (639, 0).getAlpha(), 0);
+    EXPECT_EQ (large.getPixelAt (320, 420).getAlpha(), 0) << "the band ends at 238 design pixels";
+    EXPECT_EQ (photoRequests, 2);
+}
+
 TEST_F (NoteReadoutTests, AWidePhotoFillsTheBand)
 {
     photos = [] (bool) { return solidImage (1200, 300, juce::Colours::blue); };
