@@ -6,6 +6,8 @@
 // and the harmonics-to-noise ratio from the normalised autocorrelation at the
 // period over a long stretch.
 
+#include "support/PitchEstimator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -48,8 +50,7 @@ namespace detail
         }
         const double left = spanCorrelation (x, start, length, best - 1);
         const double right = spanCorrelation (x, start, length, best + 1);
-        const double bend = left - 2.0 * bestValue + right;
-        const double offset = bend < 0.0 ? std::clamp (0.5 * (left - right) / bend, -0.5, 0.5) : 0.0;
+        const double offset = vertexOffset (left, bestValue, right);
         return { static_cast<double> (best) + offset, bestValue - 0.25 * (left - right) * offset };
     }
 }
