@@ -42,6 +42,8 @@ void CorrectionEngine::prepare (double sampleRateHz, int voiceRangeIndex)
     liveShifter.prepare (sr, range);
     studioShifter.prepare (sr, range, ringSize);
     formantShifter.prepare (sr, voiceRange == VoiceRange::soprano);
+    stretchInput.assign (stretchLength, 0.0f);
+    stretchShaped.assign (stretchLength, 0.0f);
 
     decimatedRate.store (detector.decimatedRate, std::memory_order_release);
     yinHop.store (detector.yinHop, std::memory_order_release);
@@ -94,16 +96,16 @@ void CorrectionEngine::process (const EngineControls& controls, const float* inp
         return;
     }
 
-    constexpr int stretch = 256;
-    std::array<float, stretch> clean, shaped;
-    for (int start = 0; start < numSamples; start += stretch)
+    float* const clean = stretchInput.data();
+    float* const shaped = stretchShaped.data();
+    for (int start = 0; start < numSamples; start += stretchLength)
     {
-        const int n = std::min (stretch, numSamples - start);
+        const int n = std::min (stretchLength, numSamples - start);
         for (int j = 0; j < n; ++j)
-            clean[static_cast<size_t> (j)] = std::isfinite (input[start + j]) ? input[start + j] : 0.0f;
-        formantShifter.process (clean.data(), shaped.data(), n);
+            clean[j] = std::isfinite (input[start + j]) ? input[start + j] : 0.0f;
+        formantShifter.process (clean, shaped, n);
         for (int j = 0; j < n; ++j)
-            output[start + j] = runStages (clean[static_cast<size_t> (j)], shaped[static_cast<size_t> (j)], true);
+            output[start + j] = runStages (clean[j], shaped[j], true);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace zelfin
 {
@@ -91,6 +92,10 @@ public:
 
     InputHistory history;
     FormantShifter formantShifter;
+    // The Live formant stage runs this many samples ahead at most: its input
+    // made finite, and its output.
+    static constexpr int stretchLength = 256;
+    std::vector<float> stretchInput, stretchShaped;
     PitchDetector detector;
     CorrectionGlide glide;
     LiveShifter liveShifter;
