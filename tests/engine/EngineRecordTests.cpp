@@ -48,7 +48,7 @@ TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
         EXPECT_NEAR (engine.detector.maxPeriod, c.maxPeriod, 0.01);
         EXPECT_NEAR (engine.detector.minPeriod, c.minPeriod, 0.01);
         EXPECT_EQ (engine.studioShifter.studioLatency, c.studioLatency);
-        EXPECT_EQ (engine.liveShifter.liveLatency, c.liveLatency);
+        EXPECT_EQ (engine.liveShifter.getLatencySamples(), c.liveLatency);
         EXPECT_EQ (engine.history.ringSize, c.ringSize);
         EXPECT_EQ (engine.history.ringMask, c.ringSize - 1);
         EXPECT_EQ (engine.detector.decimation, c.decimation);
@@ -78,7 +78,7 @@ TEST (CorrectionEngineRecord, DerivedTimesAtCommonRates)
     {
         CorrectionEngine engine;
         engine.prepare (c.rate, 1);
-        EXPECT_EQ (engine.liveShifter.minSpliceDistance, c.spliceDistance);
+        EXPECT_EQ (engine.liveShifter.getMinSpliceDistance(), c.spliceDistance);
         EXPECT_DOUBLE_EQ (engine.studioShifter.unvoicedMarkSpacing, c.markSpacing);
     }
 }
@@ -187,7 +187,7 @@ TEST (CorrectionEngineRecord, AbsurdSampleRatesGiveFiniteBoundedState)
             EXPECT_TRUE (std::isfinite (f->b0) && std::isfinite (f->a1) && std::isfinite (f->a2));
         EXPECT_GT (engine.history.ringSize, 0);
         EXPECT_LE (engine.history.ringSize, 1 << 20);
-        EXPECT_GT (engine.liveShifter.liveLatency, 0);
+        EXPECT_GT (engine.liveShifter.getLatencySamples(), 0);
         EXPECT_LT (engine.detector.maxLag + engine.detector.yinWindow, engine.detector.decimatedRingSize);
         EXPECT_GE (engine.formantShifter.ring.size(), (size_t) engine.formantShifter.window);
     }
