@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace zelfin
@@ -13,6 +14,8 @@ namespace zelfin
 namespace
 {
     constexpr double twoPi = 6.28318530717958;
+    // A frame slot that holds no frame.
+    constexpr int64_t noFrame = std::numeric_limits<int64_t>::min();
 
     // Order tracks the number of formants below Nyquist: one pole pair per ~1.1 kHz
     // (1.5 kHz for the sparser soprano spectrum). The cap is the order at which
@@ -171,13 +174,21 @@ void FormantShifter::reset() noexcept
     samplesIn = 0;
     std::fill (ring.begin(), ring.end(), 0.0f);
 
-    // Analyses fall when samplesIn reaches a multiple of hop; the frames that
-    // start before the first sample take the whole-frame path.
-    nextFrameStart = static_cast<int64_t> ((window + hop - 1) / hop) * hop - window;
+    // Analyses fall when samplesIn reaches a multiple of hop. The frames that
+    // start before the first sample begin with the history's zeros, which add
+    // nothing to their sums.
     lastRingSample = 0.0f;
-    std::fill (slotStart.begin(), slotStart.end(), -1);
-    std::fill (slotFilled.begin(), slotFilled.end(), 0);
-    std::fill (slotSummed.begin(), slotSummed.end(), 0);
+    std::fill (slotStart.begin(), slotStart.end(), noFrame);
+    std::fill (slotLagSums.begin(), slotLagSums.end(), 0.0);
+    std::fill (slotSamples.begin(), slotSamples.end(), 0.0);
+    int64_t end = hop;
+    for (; end < window; end += hop)
+    {
+        const auto slot = static_cast<size_t> ((end / hop) % frameSlots);
+        slotStart[slot] = end - window;
+        slotFilled[slot] = slotSummed[slot] = static_cast<int32_t> (window - end);
+    }
+    nextFrameStart = end - window;
 }
 
 /*  Per sample: whiten the input with the analysis lattice (the input's own
@@ -341,7 +352,7 @@ void FormantShifter::writeRing (float x, bool accumulate) noexcept
         for (size_t slot = 0; slot < static_cast<size_t> (frameSlots); ++slot)
         {
             const int64_t k = n - slotStart[slot];
-            if (slotStart[slot] < 0 || k >= window || slotFilled[slot] != k)
+            if (slotStart[slot] == noFrame || k >= window || slotFilled[slot] != k)
                 continue;
             // The first sample of a frame has no predecessor within it.
             const double v = (k == 0 ? in - preEmphasis * 0.0 : emphasised) * hann[static_cast<size_t> (k)];
