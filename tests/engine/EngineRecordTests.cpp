@@ -139,7 +139,11 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
     engine.pitchHistory[5] = { 60.0f, 60.5f, 61.0f };
     engine.history.inputRing[3] = 0.5f;
     engine.history.writePosition = 1234;
-    engine.glide.pitchRatio = 1.2;
+    zelfin::CorrectionSettings transposed;
+    transposed.transpose = 3.0;
+    engine.glide.setControls (transposed, 0, -1);
+    engine.glide.update (false, 0.0, false);
+    ASSERT_NE (engine.glide.getPitchRatio(), 1.0);
     engine.detector.highPass1.z1 = 0.3;
     engine.detector.firstVoicedFrame = false;
     engine.studioMode = 1;
@@ -152,7 +156,7 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
     EXPECT_EQ (engine.pitchHistory[5].targetNote, 61.0f);
     EXPECT_EQ (engine.history.inputRing[3], 0.0f);
     EXPECT_EQ (engine.history.writePosition, 0);
-    EXPECT_EQ (engine.glide.pitchRatio, 1.0);
+    EXPECT_EQ (engine.glide.getPitchRatio(), 1.0);
     EXPECT_EQ (engine.detector.highPass1.z1, 0.0);
     EXPECT_DOUBLE_EQ (engine.detector.period, 0.5 * engine.detector.maxPeriod);
     EXPECT_FALSE (engine.detector.firstVoicedFrame);

@@ -19,6 +19,7 @@ namespace
 struct ShifterRun
 {
     CorrectionEngine e;
+    double ratio = 1.0;   // the glide's ratio, set by each test
     double minDistance = std::numeric_limits<double>::max();
     double maxDistance = 0.0;
     int hardJumps = 0;
@@ -33,7 +34,7 @@ struct ShifterRun
 
         const bool wasStarted = e.liveShifter.hasReadStarted();
         const double before = e.liveShifter.getReadPosition();
-        const float y = e.liveShifter.process (e.history, e.glide.pitchRatio, e.detector.voiced, e.detector.period);
+        const float y = e.liveShifter.process (e.history, ratio, e.detector.voiced, e.detector.period);
         if (! e.liveShifter.hasReadStarted())
             return y;
 
@@ -63,7 +64,9 @@ TEST (LiveShifter, RatioOneIsAnExactDelayOfTheLiveLatency)
         SCOPED_TRACE (voice);
         CorrectionEngine e;
         e.prepare (44100, voice);
-        e.glide.settings.noteMask = 0;   // nothing to correct to, no transposition: ratio 1
+        zelfin::EngineControls controls;
+        controls.settings.noteMask = 0;   // nothing to correct to, no transposition: ratio 1
+        e.applyControls (controls);
         VoiceSettings v;
         v.sampleRateHz = 44100;
         const auto input = renderVoice (v, { { 0.5, 200.0, 200.0 } });
@@ -101,7 +104,7 @@ TEST (LiveShifter, SustainedLargeShiftsKeepBothPointersInTheirBand)
                 ShifterRun run (sampleRate, voice);
                 run.e.detector.voiced = true;
                 run.e.detector.period = sampleRate / f0;
-                run.e.glide.pitchRatio = ratio;
+                run.ratio = ratio;
 
                 VoiceSettings v;
                 v.sampleRateHz = sampleRate;
@@ -137,7 +140,7 @@ TEST (LiveShifter, SpeedRisingDuringAFadeNeverReadsAheadOfTheWriter)
     ShifterRun run (48000.0, zelfin::VoiceRange::altoTenor);
     run.e.detector.voiced = true;
     run.e.detector.period = 48000.0 / 220.0;
-    run.e.glide.pitchRatio = 1.06;
+    run.ratio = 1.06;
 
     VoiceSettings v;
     SyntheticVoice source (v);
@@ -149,7 +152,7 @@ TEST (LiveShifter, SpeedRisingDuringAFadeNeverReadsAheadOfTheWriter)
         if (run.e.liveShifter.isCrossfading() && run.e.liveShifter.getCrossfadeIndex() == 0)
         {
             ++fadesSeen;
-            run.e.glide.pitchRatio = run.e.glide.pitchRatio > 2.0 ? 1.06 : 2.5;
+            run.ratio = run.ratio > 2.0 ? 1.06 : 2.5;
         }
     }
     EXPECT_GT (fadesSeen, 4);
@@ -172,7 +175,7 @@ TEST (LiveShifter, SpeedsAtTheDeadBandNeverSpliceAndRequestsAreClamped)
         ShifterRun run (48000.0, zelfin::VoiceRange::altoTenor);
         run.e.detector.voiced = true;
         run.e.detector.period = 200.0;
-        run.e.glide.pitchRatio = c.ratio;
+        run.ratio = c.ratio;
         for (int i = 0; i < 48000; ++i)
             run.step (static_cast<float> (std::sin (i * 6.283185307179586 / 200.0)));
 
