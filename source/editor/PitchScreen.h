@@ -9,7 +9,10 @@ class ZelfinAudioProcessor;
 namespace zelfin
 {
 
-// The pitch graph: detected and corrected pitch over time against the note rows.
+// The pitch graph: detected and corrected pitch over time against the note
+// rows. The newest row stands at the plot's right edge; the rows follow the
+// voice through a smoothed centre note. It only reads: the panel's history,
+// the processor's note mask, the theme.
 class PitchScreen : public juce::Component
 {
 public:
@@ -20,12 +23,45 @@ public:
     // Moves centreNote towards the voice; the panel calls it once a tick.
     void updateCentre();
 
+    // The plot shows this many semitones, centreNote in the middle.
+    static constexpr float visibleSemitones = 14.0f;
+
+    // Where the plot lies within the screen's bounds.
+    static juce::Rectangle<float> getPlotArea (juce::Rectangle<float> bounds);
+
+    // The y of a note on the plot, unclamped: notes outside low..high land
+    // above or below it.
+    static float pitchToY (float note, juce::Rectangle<float> plot, float low, float high);
+
+    // The curve of one ring, oldest to newest, the newest at the plot's right
+    // edge and each older row `step` further left. Unvoiced entries and jumps
+    // of more than 3 semitones start a new segment.
+    static juce::Path buildTrace (const DisplayHistory& history, const float* ring,
+                                  juce::Rectangle<float> plot, float step, float low, float high);
+
+    // Rows per second as the screen uses it: framesPerSecond when it is a
+    // usable rate, else the rate of an engine at 48 kHz.
+    double getUsableFramesPerSecond() const noexcept;
+
+    // centreNote as the screen draws it: within the MIDI range.
+    float getUsableCentreNote() const noexcept;
+
+    // True while no voiced row arrived in the last four seconds: the screen
+    // then asks for a voice.
+    bool showsHint() const noexcept;
+
     float centreNote = 57.0f;
     double framesPerSecond = 400.0;
 
 private:
     ZelfinAudioProcessor& audioProcessor;
     DisplayHistory* history;
+
+    void paintRows (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Rectangle<float> plot,
+                    float low, float high, int currentNote) const;
+    void paintSecondLines (juce::Graphics& g, juce::Rectangle<float> plot, float step) const;
+    void paintTraces (juce::Graphics& g, juce::Rectangle<float> plot, float step, float low, float high) const;
+    void paintLegend (juce::Graphics& g, juce::Rectangle<float> bounds) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchScreen)
 };
