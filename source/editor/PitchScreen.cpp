@@ -165,6 +165,8 @@ void PitchScreen::paintRows (juce::Graphics& g, juce::Rectangle<float> b, juce::
     const auto mask = audioProcessor.getNoteMask();
     const float rowHeight = plot.getHeight() / visibleSemitones;
     const auto violet = getAccentViolet();
+    const auto currentFont = makeFont (12.5f, boldWeight);
+    const auto labelFont = makeFont (11.0f, mediumWeight);
 
     for (int n = static_cast<int> (std::floor (low)) - 1; n <= static_cast<int> (std::ceil (high)) + 1; ++n)
     {
@@ -194,12 +196,12 @@ void PitchScreen::paintRows (juce::Graphics& g, juce::Rectangle<float> b, juce::
             if (current)
             {
                 g.setColour (getInkColour());
-                g.setFont (makeFont (12.5f, boldWeight));
+                g.setFont (currentFont);
             }
             else
             {
                 g.setColour (mapped (inScale ? inScaleLabelArgb : outOfScaleLabelArgb));
-                g.setFont (makeFont (11.0f, mediumWeight));
+                g.setFont (labelFont);
             }
             g.drawText (getMidiNoteName (n), juce::Rectangle<float> (b.getX() + 8.0f, y - 8.0f, 38.0f, 16.0f),
                         juce::Justification::centredLeft, false);
