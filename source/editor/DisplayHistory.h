@@ -99,7 +99,7 @@ void copyNewPitchRows (const PitchFrame* rows, ReadCount&& readWriteCount, Displ
     const int32_t firstSlot = history.writeIndex;
     for (uint32_t r = start; r != n; ++r)
     {
-        const auto& row = rows[r & static_cast<uint32_t> (CorrectionEngine::historyMask)];
+        const auto row = loadPitchRow (rows[r & static_cast<uint32_t> (CorrectionEngine::historyMask)]);
         // A row with a broken detected or output note is shown as unvoiced.
         if (isDrawableNote (row.detectedNote) && isDrawableNote (row.outputNote))
             history.append (row.detectedNote, row.outputNote, isDrawableNote (row.targetNote) ? row.targetNote : -1.0f);
@@ -108,6 +108,9 @@ void copyNewPitchRows (const PitchFrame* rows, ReadCount&& readWriteCount, Displ
     }
     cursor.lastReadCount = static_cast<int32_t> (n);
 
+    // Orders the row loads before the count's second load (the writer fences
+    // before it reuses a slot), so a reused slot always shows in that count.
+    std::atomic_thread_fence (std::memory_order_acquire);
     const uint32_t lost = countOverwrittenRows (start, copied, static_cast<uint32_t> (readWriteCount()));
     for (uint32_t i = 0; i < lost; ++i)
     {
