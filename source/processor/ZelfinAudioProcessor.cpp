@@ -2,6 +2,7 @@
 
 #include "KeySyncFile.h"
 #include "ParameterLayout.h"
+#include "editor/ZelfinAudioProcessorEditor.h"
 #include "engine/SampleRate.h"
 
 namespace
@@ -161,7 +162,7 @@ void ZelfinAudioProcessor::timerCallback()
 
 juce::AudioProcessorEditor* ZelfinAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new zelfin::ZelfinAudioProcessorEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
