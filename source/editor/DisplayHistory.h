@@ -2,6 +2,7 @@
 
 #include "engine/CorrectionEngine.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace zelfin
@@ -40,6 +41,23 @@ struct DisplayHistory
 inline int historyIndex (const DisplayHistory& history, int i) noexcept
 {
     return (history.writeIndex + i - history.count + 2 * displayHistoryLength) % displayHistoryLength;
+}
+
+// The display counts as voiced while fewer ticks than this (a third of a
+// second) passed since the feed copied a voiced row.
+inline constexpr int32_t unvoicedAfterTicks = 10;
+
+inline bool isDisplayVoiced (int32_t ticksSinceVoiced) noexcept
+{
+    return ticksSinceVoiced < unvoicedAfterTicks;
+}
+
+// The pitch class of the note being corrected to, for the keyboard's mark:
+// the nearest note to the last voiced row's target (halves away from zero),
+// or -1 when the display is unvoiced or that row had no target.
+inline int getCurrentPitchClass (float lastTarget, bool displayVoiced) noexcept
+{
+    return displayVoiced && isDrawableNote (lastTarget) ? static_cast<int> (std::lround (lastTarget)) % 12 : -1;
 }
 
 // The panel's six feed members, passed by reference so that one tick of the

@@ -1,5 +1,7 @@
-#include "editor/PitchScreen.h"
-#include "processor/ZelfinAudioProcessor.h"
+#include "EditorTestSupport.h"
+#include "ThemeGuard.h"
+
+#include "processor/Scales.h"
 #include "support/ParameterAccess.h"
 #include "support/SyntheticVoice.h"
 
@@ -7,18 +9,22 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <thread>
 
-// The live display end to end: a synthetic voice through the processor while
-// the display's feed copies the rows. Run under the thread sanitizer too
-// (build with -DZELFIN_TSAN=ON).
+// The live display end to end: a synthetic voice through the processor, the
+// editor's timer ticking between the audio blocks, and what the pitch screen,
+// the readout and the keyboard then show. Pictures of the whole editor go to
+// ZELFIN_RENDER_DIR. The threaded case is the one to run under the thread
+// sanitizer (a build with -DZELFIN_TSAN=ON).
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
+// 33 ms of audio between two ticks, as the editor's timer runs.
+constexpr int samplesPerTick = 1600;
+constexpr int blockSize = 400;
 
-// A tenor phrase that ends on a held E4, a little sharp, with vibrato.
+// A tenor phrase in C major that ends on a held E4, a little sharp, with vibrato.
 std::vector<float> tenorPhrase()
 {
     zelfin::test::VoiceSettings v;
@@ -30,74 +36,114 @@ std::vector<float> tenorPhrase()
                                            { 0.2, 0.0, 0.0 }, { 1.5, noteToHz (64.25), noteToHz (64.25) } });
 }
 
-// The feed and the screen as the panel's tick drives them.
-struct Display
+// Plays the signal through the processor in blocks and ticks the editor
+// after every 33 ms of audio, as a host and the editor's timer would.
+void playWithTicks (EditorOnProcessor& e, const std::vector<float>& audio)
 {
-    explicit Display (ZelfinAudioProcessor& p) : processor (p) { screen.setSize (828, 296); }
-
-    void tick()
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int sinceTick = 0;
+    for (size_t start = 0; start + blockSize <= audio.size(); start += blockSize)
     {
-        const auto& engine = processor.engines[static_cast<size_t> (processor.activeEngine.load())];
-        screen.framesPerSecond = zelfin::pullPitchRows (engine, *history, { lastHistorySource, lastReadCount, ticksSinceVoiced,
-                                                                              lastDetected, lastOutput, lastTarget });
-        screen.updateCentre();
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, audio.data() + start, blockSize);
+        e.processor.processBlock (buffer, midi);
+        if ((sinceTick += blockSize) >= samplesPerTick)
+        {
+            sinceTick -= samplesPerTick;
+            e.tick();
+        }
+    }
+}
+
+void singInCMajor (EditorOnProcessor& e)
+{
+    e.processor.setNoteMask (zelfin::getScaleMask (0, zelfin::majorScaleIndex));
+    e.processor.prepareToPlay (sampleRate, blockSize);
+    playWithTicks (e, tenorPhrase());
+}
+}
+
+TEST (LivePitchDisplay, FollowsASungPhraseAndFallsSilentAfterIt)
+{
+    EditorOnProcessor e;
+    singInCMajor (e);
+
+    auto& content = e.content();
+    EXPECT_FALSE (content.pitchScreen.showsHint());
+    EXPECT_DOUBLE_EQ (content.pitchScreen.framesPerSecond, 400.0);
+    EXPECT_NEAR (content.pitchScreen.centreNote, 64.0f, 1.0f) << "the rows followed the voice up to E4";
+    EXPECT_EQ (content.noteKeyboard.currentPitchClass, 4) << "E is the note being corrected to";
+    EXPECT_NEAR (content.history.count, 400 * 3.95, 40) << "400 rows a second of the phrase";
+
+    // The voice stops: a third of a second later nothing is marked any more.
+    playWithTicks (e, std::vector<float> (static_cast<size_t> (samplesPerTick * 12), 0.0f));
+    EXPECT_EQ (content.noteKeyboard.currentPitchClass, -1);
+    EXPECT_FALSE (content.pitchScreen.showsHint()) << "the hint waits four seconds";
+}
+
+TEST (LivePitchDisplay, RendersTheEditorWithAVoiceAtEachSize)
+{
+    for (const bool light : { false, true })
+    {
+        const ThemeGuard theme (light);
+        EditorOnProcessor e;
+        singInCMajor (e);
+        for (const int width : { 708, 1180, 1888 })
+        {
+            e.editor->setSize (width, juce::roundToInt (width * 720.0 / 1180.0));
+            e.tick();
+            writePng (snapshotOf (*e.editor),
+                      "editor_voice_" + juce::String (width) + (light ? "_light.png" : "_dark.png"));
+        }
     }
 
-    ZelfinAudioProcessor& processor;
-    std::unique_ptr<zelfin::DisplayHistory> history = std::make_unique<zelfin::DisplayHistory>();
-    zelfin::PitchScreen screen { processor, *history };
-    const zelfin::PitchFrame* lastHistorySource = nullptr;
-    int32_t lastReadCount = 0;
-    int32_t ticksSinceVoiced = 999;
-    float lastDetected = -1.0f, lastOutput = -1.0f, lastTarget = -1.0f;
-};
+    EditorOnProcessor quiet;
+    quiet.tick (5);
+    EXPECT_TRUE (quiet.content().pitchScreen.showsHint());
+    EXPECT_EQ (quiet.content().noteKeyboard.currentPitchClass, -1);
+    writePng (snapshotOf (*quiet.editor), "editor_no_voice_1180_dark.png");
 }
 
 TEST (LivePitchDisplay, TicksWhileAnotherThreadRunsTheProcessor)
 {
-    constexpr int blockSize = 256, ticks = 60, voiceSwitchTick = 20;
-    ZelfinAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-    Display display (processor);
+    constexpr int threadBlockSize = 256, ticks = 60, voiceSwitchTick = 20;
+    EditorOnProcessor e;
+    e.processor.prepareToPlay (sampleRate, threadBlockSize);
     const auto voice = tenorPhrase();
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
 
     std::thread audio ([&]
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, threadBlockSize);
         juce::MidiBuffer midi;
-        for (size_t start = 0; ! stop.load(); start = (start + blockSize) % (voice.size() - blockSize))
+        for (size_t start = 0; ! stop.load(); start = (start + threadBlockSize) % (voice.size() - threadBlockSize))
         {
             for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, voice.data() + start, blockSize);
-            processor.processBlock (buffer, midi);
+                buffer.copyFrom (c, 0, voice.data() + start, threadBlockSize);
+            e.processor.processBlock (buffer, midi);
             ++blocks;
             // About ten times real time: every tick meets a writer at work.
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
     });
 
-    juce::Image image (juce::Image::ARGB, 828, 296, true);
     for (int t = 0; t < ticks; ++t)
     {
-        display.tick();
+        e.tick();
         if (t == voiceSwitchTick)
-            setPlain (processor, "voice", 2.0f);   // the feed moves to another engine
-        juce::Graphics g (image);
-        display.screen.paintEntireComponent (g, false);
+            setPlain (e.processor, "voice", 2.0f);   // the feed moves to another engine
+        snapshotOf (*e.editor);
         std::this_thread::sleep_for (std::chrono::milliseconds (3));
     }
     stop = true;
     audio.join();
-    display.tick();
+    e.tick();
 
     EXPECT_GT (blocks.load(), ticks);
-    EXPECT_EQ (display.lastHistorySource, processor.engines[2].pitchHistory.data());
-    EXPECT_GT (display.history->count, 0);
-    for (int i = 0; i < display.history->count; ++i)
-    {
-        const float detected = display.history->detectedRing[i];
-        ASSERT_TRUE (detected < 0.0f || zelfin::isDrawableNote (detected)) << "slot " << i;
-    }
+    const auto& history = e.content().history;
+    EXPECT_GT (history.count, 0);
+    for (int i = 0; i < history.count; ++i)
+        ASSERT_TRUE (history.detectedRing[i] < 0.0f || zelfin::isDrawableNote (history.detectedRing[i])) << "slot " << i;
 }

@@ -359,3 +359,22 @@ TEST_F (PitchFeed, BrokenNotesArriveAsUnvoiced)
         EXPECT_EQ (lastTarget, c.shown.detectedNote > 0.0f ? c.shown.targetNote : -1.0f);
     }
 }
+
+TEST (PitchFeedRows, TheKeyboardMarksTheTargetsPitchClass)
+{
+    struct Case { float lastTarget; int32_t ticksSinceVoiced; int pitchClass; const char* why; };
+    const Case cases[] = {
+        { 64.0f, 0, 4, "E" },
+        { 59.6f, 3, 0, "59.6 rounds to 60, a C" },
+        { 60.5f, 9, 1, "halves round away from zero" },
+        { 64.0f, 10, -1, "ten ticks without a voiced row: unvoiced" },
+        { -1.0f, 0, -1, "a voiced row with no target" },
+        { 0.0f, 0, -1, "a target of 0 is none" },
+        { 127.0f, 0, 7, "the top MIDI note, a G" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        EXPECT_EQ (zelfin::getCurrentPitchClass (c.lastTarget, zelfin::isDisplayVoiced (c.ticksSinceVoiced)), c.pitchClass);
+    }
+}
