@@ -77,9 +77,25 @@ float PitchScreen::pitchToY (float note, juce::Rectangle<float> plot, float low,
 juce::Path PitchScreen::buildTrace (const DisplayHistory& h, const float* ring,
                                     juce::Rectangle<float> plot, float step, float low, float high)
 {
+    // A full history puts about 2.4 rows on each pixel across. Rows within a
+    // pixel across and half a pixel up or down of the last point drawn add
+    // nothing to see but cost stroking time, so they are left out; the last
+    // row of each segment is always drawn, so every segment ends where it should.
+    constexpr float minSpacingX = 1.0f, minSpacingY = 0.5f;
+
     juce::Path path;
     bool penDown = false;
     float previous = -1.0f;
+    juce::Point<float> lastDrawn, skipped;
+    bool hasSkipped = false;
+
+    const auto endSegment = [&]
+    {
+        if (hasSkipped)
+            path.lineTo (skipped);
+        hasSkipped = false;
+        penDown = false;
+    };
 
     for (int i = 0; i < h.count; ++i)
     {
@@ -89,20 +105,33 @@ juce::Path PitchScreen::buildTrace (const DisplayHistory& h, const float* ring,
 
         if (! isDrawableNote (v))
         {
-            penDown = false;
+            endSegment();
             continue;
         }
         if (penDown && jump > maxJoinedJumpSemitones)
-            penDown = false;
+            endSegment();
 
-        const float x = plot.getRight() - static_cast<float> (h.count - 1 - i) * step;
-        const float y = pitchToY (v, plot, low, high);
-        if (penDown)
-            path.lineTo (x, y);
+        const juce::Point<float> point (plot.getRight() - static_cast<float> (h.count - 1 - i) * step,
+                                        pitchToY (v, plot, low, high));
+        if (! penDown)
+        {
+            path.startNewSubPath (point);
+            lastDrawn = point;
+            penDown = true;
+        }
+        else if (point.x - lastDrawn.x < minSpacingX && std::abs (point.y - lastDrawn.y) < minSpacingY)
+        {
+            skipped = point;
+            hasSkipped = true;
+        }
         else
-            path.startNewSubPath (x, y);
-        penDown = true;
+        {
+            path.lineTo (point);
+            lastDrawn = point;
+            hasSkipped = false;
+        }
     }
+    endSegment();
     return path;
 }
 
