@@ -12,6 +12,7 @@ void DisplayHistory::append (float detected, float output, float target) noexcep
     targetRing[writeIndex] = target;
     writeIndex = (writeIndex + 1) % displayHistoryLength;
     count = std::min (count + 1, displayHistoryLength);
+    ++appendedRows;
 }
 
 uint32_t countOverwrittenRows (uint32_t firstRow, uint32_t copied, uint32_t countAfterCopy) noexcept

@@ -32,6 +32,9 @@ struct DisplayHistory
     float targetRing[displayHistoryLength] {};
     int32_t writeIndex = 0;
     int32_t count = 0;
+    // Rows appended since the record was built, wrapping: tells a reader that
+    // the content changed even when a full ring's indexes came round again.
+    uint32_t appendedRows = 0;
 
     // Puts one row in the slot after the newest, over the oldest once full.
     void append (float detected, float output, float target) noexcept;

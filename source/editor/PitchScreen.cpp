@@ -311,6 +311,42 @@ bool PitchScreen::showsHint() const noexcept
     return true;
 }
 
+bool PitchScreen::isBlank() const noexcept
+{
+    const auto& h = *history;
+    for (int i = 0; i < h.count; ++i)
+    {
+        const int slot = historyIndex (h, i);
+        if (isDrawableNote (h.detectedRing[slot]) || isDrawableNote (h.outputRing[slot]) || isDrawableNote (h.targetRing[slot]))
+            return false;
+    }
+    return true;
+}
+
+PitchScreen::View PitchScreen::currentView() const
+{
+    return { isBlank(), history->appendedRows, getUsableCentreNote(), getUsableFramesPerSecond(),
+             audioProcessor.getNoteMask(), lightTheme.load() };
+}
+
+bool PitchScreen::View::looksLike (const View& other) const noexcept
+{
+    // Rows that scroll through a blank history change nothing on screen.
+    const bool sameRows = (blank && other.blank) || appendedRows == other.appendedRows;
+    return sameRows && blank == other.blank && juce::exactlyEqual (centre, other.centre)
+        && juce::exactlyEqual (framesPerSecond, other.framesPerSecond) && noteMask == other.noteMask && light == other.light;
+}
+
+void PitchScreen::repaintIfChanged()
+{
+    const auto view = currentView();
+    if (requestedView.has_value() && requestedView->looksLike (view))
+        return;
+
+    requestedView = view;
+    repaint();
+}
+
 void PitchScreen::updateCentre()
 {
     centreNote = getUsableCentreNote();

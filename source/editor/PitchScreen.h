@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 class ZelfinAudioProcessor;
 
 namespace zelfin
@@ -22,6 +24,11 @@ public:
 
     // Moves centreNote towards the voice; the panel calls it once a tick.
     void updateCentre();
+
+    // Repaints when the picture would differ from the one last asked for: new
+    // rows on a history that shows anything, another centre, rate, note mask
+    // or theme. The panel calls it once a tick, after updateCentre.
+    void repaintIfChanged();
 
     // The plot shows this many semitones, centreNote in the middle.
     static constexpr float visibleSemitones = 14.0f;
@@ -56,6 +63,23 @@ public:
 private:
     ZelfinAudioProcessor& audioProcessor;
     DisplayHistory* history;
+
+    // What a paint would show, as far as it can change between ticks.
+    struct View
+    {
+        bool blank = true;   // nothing voiced in the history: only rows and hint
+        uint32_t appendedRows = 0;
+        float centre = 0.0f;
+        double framesPerSecond = 0.0;
+        uint16_t noteMask = 0;
+        bool light = false;
+
+        bool looksLike (const View& other) const noexcept;
+    };
+    std::optional<View> requestedView;
+
+    View currentView() const;
+    bool isBlank() const noexcept;
 
     void paintRows (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Rectangle<float> plot,
                     float low, float high, int currentNote) const;

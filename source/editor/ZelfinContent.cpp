@@ -168,7 +168,7 @@ void ZelfinContent::tick()
 {
     pitchScreen.framesPerSecond = pullPitchRows();
     pitchScreen.updateCentre();
-    pitchScreen.repaint();
+    pitchScreen.repaintIfChanged();
 
     const bool voiced = isDisplayVoiced (ticksSinceVoiced);
     noteReadout.setNotes (lastDetected, lastOutput, lastTarget, voiced);

@@ -4,10 +4,13 @@
 #include "editor/Theme.h"
 #include "processor/Scales.h"
 #include "processor/ZelfinAudioProcessor.h"
+#include "support/ComponentPictures.h"
+#include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -41,13 +44,7 @@ struct Screen
 {
     Screen() { screen.setSize (screenWidth, screenHeight); }
 
-    juce::Image render()
-    {
-        juce::Image image (juce::Image::ARGB, screenWidth, screenHeight, true);
-        juce::Graphics g (image);
-        screen.paintEntireComponent (g, false);
-        return image;
-    }
+    juce::Image render() { return zelfin::test::snapshot (screen); }
 
     ZelfinAudioProcessor processor;
     std::unique_ptr<DisplayHistory> history = std::make_unique<DisplayHistory>();
@@ -97,18 +94,6 @@ void fillPhrase (DisplayHistory& h)
         for (int i = 0; i < n.pauseAfter; ++i, ++row)
             append (h, -1.0f, -1.0f, -1.0f);
     }
-}
-
-void writePng (const juce::Image& image, const char* name)
-{
-    const juce::File folder (ZELFIN_RENDER_DIR);
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (png.writeImageToStream (image, out));
 }
 
 // Columns inside the plot where a pixel row differs from the plot's left end:
@@ -325,12 +310,7 @@ TEST (PitchScreenPaint, BrokenContentDrawsAsNoPitch)
     EXPECT_TRUE (s.screen.showsHint());
 
     Screen clean;
-    const auto a = s.render(), b = clean.render();
-    bool same = true;
-    for (int y = 0; y < screenHeight && same; ++y)
-        for (int x = 0; x < screenWidth && same; ++x)
-            same = a.getPixelAt (x, y) == b.getPixelAt (x, y);
-    EXPECT_TRUE (same) << "a history of broken rows looks like an empty one";
+    EXPECT_TRUE (zelfin::test::samePixels (s.render(), clean.render())) << "a history of broken rows looks like an empty one";
 }
 
 TEST (PitchScreenPaint, RendersAPhraseInBothThemes)
@@ -354,6 +334,37 @@ TEST (PitchScreenPaint, RendersAPhraseInBothThemes)
 
         Screen hint;
         g.drawImageAt (hint.render(), 0, screenHeight);
-        writePng (picture, light ? "pitch_screen_light.png" : "pitch_screen_dark.png");
+        EXPECT_TRUE (zelfin::test::writeRender (picture, light ? "pitch_screen_light.png" : "pitch_screen_dark.png"));
     }
+}
+
+TEST (PitchScreenPaint, RepaintsOnlyWhenThePictureChanges)
+{
+    const ThemeGuard dark (false);
+    Screen s;
+    int repaints = 0;
+    zelfin::test::RepaintCounter::install (s.screen, repaints);
+
+    struct Step { std::function<void()> change; bool repaints; const char* why; };
+    const Step steps[] = {
+        { [] {}, true, "the first tick" },
+        { [] {}, false, "nothing changed" },
+        { [&] { append (*s.history, -1.0f, -1.0f, -1.0f); }, false, "unvoiced rows scroll through a blank history" },
+        { [&] { append (*s.history, 60.0f, 60.1f, 60.0f); }, true, "a voiced row" },
+        { [&] { append (*s.history, -1.0f, -1.0f, -1.0f); }, true, "now unvoiced rows move the curve" },
+        { [&] { s.screen.centreNote = 58.0f; }, true, "the centre moved" },
+        { [&] { s.screen.framesPerSecond = 393.75; }, true, "another rate moves the second lines" },
+        { [&] { s.processor.setNoteEnabled (1, ! ((s.processor.getNoteMask() >> 1) & 1)); }, true, "a note toggled" },
+        { [] { zelfin::lightTheme = true; }, true, "the theme switched" },
+        { [] {}, false, "and nothing since" },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.why);
+        repaints = 0;
+        step.change();
+        s.screen.repaintIfChanged();
+        EXPECT_EQ (repaints, step.repaints ? 1 : 0);
+    }
+    zelfin::test::RepaintCounter::remove (s.screen);
 }
