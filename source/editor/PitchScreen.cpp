@@ -69,6 +69,11 @@ juce::Rectangle<float> PitchScreen::getPlotArea (juce::Rectangle<float> bounds)
     return bounds.withTrimmedLeft (50.0f).withTrimmedTop (34.0f).withTrimmedBottom (12.0f).withTrimmedRight (14.0f);
 }
 
+juce::Rectangle<int> PitchScreen::getLiveArea (juce::Rectangle<int> bounds)
+{
+    return bounds.toFloat().withTrimmedTop (30.0f).withTrimmedBottom (4.0f).toNearestInt();
+}
+
 float PitchScreen::pitchToY (float note, juce::Rectangle<float> plot, float low, float high)
 {
     return plot.getY() + plot.getHeight() - (note - low) / (high - low) * plot.getHeight();
@@ -166,7 +171,7 @@ void PitchScreen::paint (juce::Graphics& g)
 
     {
         const juce::Graphics::ScopedSaveState clipped (g);
-        g.reduceClipRegion (b.withTrimmedTop (30.0f).withTrimmedBottom (4.0f).toNearestInt());
+        g.reduceClipRegion (getLiveArea (getLocalBounds()));
 
         g.setColour (mapped (gridArgb).withAlpha (0.8f));
         g.drawHorizontalLine (juce::roundToInt (b.getY() + 30.0f), b.getX() + 10.0f, b.getRight() - 10.0f);
@@ -176,8 +181,11 @@ void PitchScreen::paint (juce::Graphics& g)
         paintTraces (g, plot, step, low, high);
     }
 
-    drawSpacedText (g, "PITCH", { b.getX() + 16.0f, b.getY() + 8.0f, 120.0f, 16.0f }, mapped (captionArgb), 10.5f,
-                    juce::Justification::centredLeft);
+    // Shaping text costs more than anything else here; the tick's repaints
+    // leave out the title and the legend.
+    const juce::Rectangle<float> title (b.getX() + 16.0f, b.getY() + 8.0f, 120.0f, 16.0f);
+    if (g.clipRegionIntersects (title.getSmallestIntegerContainer()))
+        drawSpacedText (g, "PITCH", title, mapped (captionArgb), 10.5f, juce::Justification::centredLeft);
     paintLegend (g, b);
 
     if (showsHint())
@@ -287,6 +295,9 @@ void PitchScreen::paintTraces (juce::Graphics& g, juce::Rectangle<float> plot, f
 void PitchScreen::paintLegend (juce::Graphics& g, juce::Rectangle<float> b) const
 {
     const juce::Rectangle<float> p (b.getRight() - 230.0f, b.getY() + 8.0f, 214.0f, 16.0f);
+    if (! g.clipRegionIntersects (p.getSmallestIntegerContainer()))
+        return;
+
     const float mid = p.getCentreY();
     const auto caption = mapped (captionArgb);
 
@@ -344,7 +355,7 @@ void PitchScreen::repaintIfChanged()
         return;
 
     requestedView = view;
-    repaint();
+    repaint (getLiveArea (getLocalBounds()));
 }
 
 void PitchScreen::updateCentre()

@@ -25,9 +25,9 @@ public:
     // Moves centreNote towards the voice; the panel calls it once a tick.
     void updateCentre();
 
-    // Repaints when the picture would differ from the one last asked for: new
-    // rows on a history that shows anything, another centre, rate, note mask
-    // or theme. The panel calls it once a tick, after updateCentre.
+    // Repaints the live area when the picture would differ from the one last
+    // asked for: new rows on a history that shows anything, another centre,
+    // rate, note mask or theme. The panel calls it once a tick, after updateCentre.
     void repaintIfChanged();
 
     // The plot shows this many semitones, centreNote in the middle.
@@ -35,6 +35,10 @@ public:
 
     // Where the plot lies within the screen's bounds.
     static juce::Rectangle<float> getPlotArea (juce::Rectangle<float> bounds);
+
+    // The part that moves with the rows: everything but the title and the
+    // legend above it. Rows, traces and dot are clipped to it; the hint lies in it.
+    static juce::Rectangle<int> getLiveArea (juce::Rectangle<int> bounds);
 
     // The y of a note on the plot, unclamped: notes outside low..high land
     // above or below it.
