@@ -29,7 +29,7 @@ double pullPitchRows (const CorrectionEngine& engine, DisplayHistory& history, P
                       [&engine] { return engine.historyWriteCount.load (std::memory_order_acquire); },
                       history, cursor);
 
-    return engine.decimatedRate / engine.yinHop;
+    return engine.decimatedRate.load (std::memory_order_acquire) / engine.yinHop.load (std::memory_order_acquire);
 }
 
 } // namespace zelfin

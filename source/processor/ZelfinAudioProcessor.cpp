@@ -109,7 +109,7 @@ void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     prepareEngines (currentSampleRate);
     int maxStudioLatency = 0;
     for (const auto& engine : engines)
-        maxStudioLatency = std::max (maxStudioLatency, static_cast<int> (engine.studioLatency));
+        maxStudioLatency = std::max (maxStudioLatency, engine.studioShifter.getLatencySamples());
 
     lastStudioMode = studioFlag();
     activeEngine = selectedVoice();

@@ -357,7 +357,10 @@ TEST (FormantShifter, RunawaySynthesisSampleSoftResets)
 
 // Without an analysis to re-target them, the coefficients would keep moving by
 // the last steps, past 1, and the lattices would blow up at the next fade-in.
-TEST (FormantShifter, CoefficientsHoldWhileIdle)
+// Idle and faded out, the lattices rest; waking, the stage starts from a clean
+// pass-through (as after a reset), so its first samples are the input and the
+// fade-in stays bounded by the limiter.
+TEST (FormantShifter, LatticesRestWhileIdleAndWakeCleanly)
 {
     auto stage = preparedStage();
     stage.warpRatio = 0.75;
@@ -370,24 +373,21 @@ TEST (FormantShifter, CoefficientsHoldWhileIdle)
     size_t n = activeLength;
     for (; stage.stageMix > 0.0; ++n)
         stage.process (input[n]);
-    // Reach the first hop boundary where no analysis runs.
-    while (stage.hopPhase != 0)
-        stage.process (input[n++]);
-    const auto heldA = stage.currentA, heldB = stage.currentB;
 
     for (; n < 5 * activeLength; ++n)
         ASSERT_EQ (stage.process (input[n]), input[n]);
+    EXPECT_TRUE (stage.latticesResting);
 
-    for (size_t i = 0; i < heldA.size(); ++i)
-    {
-        ASSERT_EQ (stage.currentA[i], heldA[i]);
-        ASSERT_EQ (stage.currentB[i], heldB[i]);
-        ASSERT_LE (std::abs (stage.currentA[i]), 0.9999);
-        ASSERT_NEAR (stage.currentA[i], stage.targetA[i], 1e-9);
-    }
-
-    // Fading in again stays bounded by the limiter: 2.2 x the input peak.
+    // Wake just after a hop boundary: until the next analysis the lattices
+    // pass the input through.
+    while (stage.hopPhase != 1)
+        stage.process (input[n++]);
     stage.warpRatio = 0.75;
+    for (int k = 0; k + 2 < stage.hop; ++k, ++n)
+        ASSERT_NEAR (stage.process (input[n]), input[n], 1e-5f) << "sample " << k << " after waking";
+    for (const double c : stage.currentA)
+        ASSERT_EQ (c, 0.0);
+
     for (; n < input.size(); ++n)
     {
         const float y = stage.process (input[n]);
@@ -423,4 +423,36 @@ TEST (FormantShifter, AnalysisFrameIsTheNewestWindowAtVeryHighRates)
     }
     for (const float y : out)
         ASSERT_TRUE (std::isfinite (y));
+}
+
+// The block path overlaps the two lattices of neighbouring samples; it must
+// give what one sample at a time gives, bit for bit, through hop boundaries,
+// fades in and out, and a soft reset after a runaway.
+TEST (FormantShifter, BlocksGiveExactlyWhatSingleSamplesGive)
+{
+    auto input = vowel (48000, 48000 * 2, 150.0);
+    // A spike the synthesis lattice cannot follow: a runaway and a soft reset.
+    input[30000] = 3.0e4f;
+
+    struct Case { int blockSize; const char* what; };
+    constexpr Case cases[] = {
+        { 1, "blocks of one" }, { 7, "blocks shorter than a hop" }, { 256, "blocks longer than a hop" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto single = preparedStage(), blocked = preparedStage();
+        std::vector<float> expected (input.size()), actual (input.size());
+        for (size_t start = 0; start < input.size(); start += static_cast<size_t> (c.blockSize))
+        {
+            // The warp changes now and then between blocks: active, idle, active.
+            const double warp = (start / 20000) % 3 == 1 ? 1.0 : 0.7;
+            single.warpRatio = blocked.warpRatio = warp;
+            const int n = static_cast<int> (std::min (input.size() - start, static_cast<size_t> (c.blockSize)));
+            for (int j = 0; j < n; ++j)
+                expected[start + static_cast<size_t> (j)] = single.process (input[start + static_cast<size_t> (j)]);
+            blocked.process (input.data() + start, actual.data() + start, n);
+        }
+        EXPECT_EQ (actual, expected);
+    }
 }

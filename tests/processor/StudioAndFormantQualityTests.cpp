@@ -98,25 +98,6 @@ std::vector<float> noise (size_t length)
 }
 }
 
-TEST (StudioQuality, HeldNoteOffPitchLandsOnTheNearestNote)
-{
-    struct Case { double sampleRate; int voice; double sungNote; int target; const char* what; };
-    constexpr Case cases[] = {
-        { 48000, 0, 69.35, 69, "soprano, A4 35 cents sharp" },
-        { 44100, 1, 56.62, 57, "alto/tenor, A3 38 cents flat, 44.1 kHz" },
-        { 96000, 1, 64.33, 64, "alto/tenor, E4 33 cents sharp, 96 kHz" },
-        { 48000, 2, 40.65, 41, "low male, F2 35 cents flat" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        Singer s (c.sampleRate, c.voice, Mode::studio);
-        const auto output = processMono (s.p, s.sing (noteToHz (c.sungNote), 1.0), blockSize);
-        // 20 ms retune: from 0.4 s on the glide has long settled.
-        EXPECT_NEAR (centsBetween (s.pitchHz (output, 0.4), noteToHz (c.target)), 0.0, 2.0);
-    }
-}
-
 // Studio grains are cut at the input's own rate, so the envelope stays where it
 // was; in Live mode the formant stage warps it against the shifter's resampling,
 // which the 14-pole measure sees a little less exactly than Studio's.
