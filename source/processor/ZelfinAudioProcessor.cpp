@@ -1,5 +1,6 @@
 #include "ZelfinAudioProcessor.h"
 
+#include "HostParameter.h"
 #include "KeySyncFile.h"
 #include "ParameterLayout.h"
 #include "engine/SampleRate.h"
@@ -44,10 +45,13 @@ ZelfinAudioProcessor::ZelfinAudioProcessor()
 
     parameters.addParameterListener ("key", this);
     parameters.addParameterListener ("scale", this);
+    for (auto* parameter : getParameters())
+        if (auto* hostParameter = dynamic_cast<zelfin::HostParameter*> (parameter))
+            hostParameter->reportCorrectionsTo (this);
 
     heldNoteOrder.reserve (midiNoteHeld.size());
 
-    prepareEngines (currentSampleRate);
+    prepareEngines (currentSampleRate, studioFlag());
     activeEngine = selectedVoice();
     reportLatency();
 
@@ -72,12 +76,11 @@ int ZelfinAudioProcessor::studioFlag() const noexcept
 // selects an engine.
 int ZelfinAudioProcessor::selectedVoice() const noexcept
 {
-    return juce::jlimit (0, 2, static_cast<int> (voiceParam->load()));
+    return zelfin::clampedIndex (voiceParam->load(), 2);
 }
 
-void ZelfinAudioProcessor::prepareEngines (double sampleRate)
+void ZelfinAudioProcessor::prepareEngines (double sampleRate, int studio)
 {
-    const int studio = studioFlag();
     for (size_t i = 0; i < engines.size(); ++i)
     {
         auto& engine = engines[i];
@@ -93,7 +96,8 @@ void ZelfinAudioProcessor::prepareEngines (double sampleRate)
 void ZelfinAudioProcessor::reportLatency()
 {
     // The framework tells the host only when the value differs from the last one.
-    setLatencySamples (engines[static_cast<size_t> (activeEngine.load())].getLatencySamples());
+    const auto& engine = engines[static_cast<size_t> (activeEngine.load())];
+    setLatencySamples (sampleRateSupported ? engine.getLatencySamples() : 0);
 }
 
 int ZelfinAudioProcessor::getLatencyMs() const
@@ -103,14 +107,19 @@ int ZelfinAudioProcessor::getLatencyMs() const
 
 void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // The engines are still prepared at the nearest rate they know, so every
+    // member stays usable; they just never run at a rate they would mistune.
+    sampleRateSupported = zelfin::isSupportedSampleRate (sampleRate);
     currentSampleRate = zelfin::sanitiseSampleRate (sampleRate);
 
-    prepareEngines (currentSampleRate);
+    // Read once: the engines and the remembered mode must agree.
+    const int studio = studioFlag();
+    prepareEngines (currentSampleRate, studio);
     int maxStudioLatency = 0;
     for (const auto& engine : engines)
         maxStudioLatency = std::max (maxStudioLatency, static_cast<int> (engine.studioLatency));
 
-    lastStudioMode = studioFlag();
+    lastStudioMode = studio;
     activeEngine = selectedVoice();
     reportLatency();
 
@@ -132,6 +141,8 @@ void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     smoothedOutputGain.setCurrentAndTargetValue (
         outputParam != nullptr ? juce::Decibels::decibelsToGain (outputParam->load()) : 1.0f);
     smoothedMix.setCurrentAndTargetValue (mixParam->load() * 0.01f);
+    smoothedBypass.reset (currentSampleRate, smoothingSeconds);
+    bypassStateKnown = false;
 
     midiNoteHeld.fill (false);
     heldNoteOrder.clear();
@@ -152,6 +163,24 @@ void ZelfinAudioProcessor::handleAsyncUpdate()
         reportLatency();
 
     resetNoteTogglesAfterKeyChange();
+    tellHostOfCorrectedValues();
+}
+
+// A host that set a choice or toggle between its items, or a value that is not
+// finite, still shows what it set; this tells it what the parameter holds, as
+// an edit of its own, so that it reads back the value a restore would give.
+void ZelfinAudioProcessor::tellHostOfCorrectedValues()
+{
+    for (auto* parameter : getParameters())
+    {
+        auto* hostParameter = dynamic_cast<zelfin::HostParameter*> (parameter);
+        if (hostParameter == nullptr || ! hostParameter->takeCorrection())
+            continue;
+
+        hostParameter->beginChangeGesture();
+        hostParameter->sendValueChangedMessageToListeners (hostParameter->getValue());
+        hostParameter->endChangeGesture();
+    }
 }
 
 void ZelfinAudioProcessor::timerCallback()
