@@ -45,6 +45,15 @@ ZelfinAudioProcessor::ZelfinAudioProcessor()
 
     parameters.addParameterListener ("key", this);
     parameters.addParameterListener ("scale", this);
+    // The framework's listener list allocates a little on its first call. Make
+    // that call here, not on the audio thread at a host's first key change.
+    for (const auto* id : { "key", "scale" })
+    {
+        auto* parameter = parameters.getParameter (id);
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
+    keyScaleChanged = false;
+    cancelPendingUpdate();
     for (auto* parameter : getParameters())
         if (auto* hostParameter = dynamic_cast<zelfin::HostParameter*> (parameter))
             hostParameter->reportCorrectionsTo (this);

@@ -2,6 +2,7 @@
 // replacement of the global allocation functions for this whole test binary.
 
 #include "processor/ZelfinAudioProcessor.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorHarness.h"
 #include "support/SyntheticVoice.h"
 
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 namespace
@@ -117,4 +119,76 @@ TEST (Allocation, SteadyStateProcessingNeverAllocates)
         }
         EXPECT_EQ (counter.count(), 0);
     }
+}
+
+// What a host does on the audio thread beyond steady playback: blocks four
+// times the announced size (some hosts send one after a transport jump),
+// parameter changes that arrive with a block (voice, mode, key, scale, a
+// toggle set between on and off), and switching its bypass. Key and scale
+// changes and corrected values hand work to the message thread through the
+// processor's pending-update message, which the framework allocates once, up
+// front, and only re-queues; the message thread's own work is not counted.
+TEST (Allocation, OversizedBlocksSwitchesAndKeyChangesNeverAllocate)
+{
+    using namespace zelfin::test;
+    constexpr int announced = 4096, oversized = 4 * announced;
+
+    ZelfinAudioProcessor p;
+    p.prepareToPlay (48000.0, announced);
+    const auto workSize = p.dryMono.size();
+    ASSERT_LT (workSize, static_cast<size_t> (oversized)) << "the big blocks must not fit the work buffers";
+
+    VoiceSettings v;
+    v.vibratoCents = 30.0;
+    const auto voice = renderVoice (v, { { 2.0, 220.0, 247.0 } });
+    juce::AudioBuffer<float> buffer (2, oversized);
+    juce::MidiBuffer midi;
+    size_t position = 0;
+    const auto play = [&] (bool bypassed)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < oversized; ++i)
+                buffer.setSample (c, i, voice[(position + static_cast<size_t> (i)) % voice.size()]);
+        position += oversized;
+        if (bypassed)
+            p.processBlockBypassed (buffer, midi);
+        else
+            p.processBlock (buffer, midi);
+    };
+
+    // The message queue has carried a message before, as in any running host.
+    play (false);
+    p.triggerAsyncUpdate();
+    dispatchPendingMessages();
+
+    const auto host = [&p] (const char* id, float normalised)
+    { return [&p, id, normalised] { p.parameters.getParameter (id)->setValueNotifyingHost (normalised); }; };
+    struct Step { std::function<void()> change; bool bypassed; const char* what; };
+    const Step steps[] = {
+        { [] {}, false, "a block four times the announced size" },
+        { host ("voice", 0.0f), false, "voice switch to Soprano" },
+        { host ("mode", 1.0f), false, "mode switch to Studio" },
+        { host ("key", 7.0f / 11.0f), false, "key change to G" },
+        { host ("scale", 1.0f / 11.0f), false, "scale change to Major" },
+        { host ("n3", 0.716f), false, "a toggle set between off and on" },
+        { [] {}, true, "bypass on" },
+        { host ("voice", 0.5f), true, "voice switch while bypassed" },
+        { [] {}, false, "bypass off" },
+        { host ("mode", 0.0f), false, "mode switch back to Live" },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        {
+            CountAllocations counter;
+            step.change();
+            play (step.bypassed);
+            EXPECT_EQ (counter.count(), 0);
+        }
+        dispatchPendingMessages();
+    }
+
+    EXPECT_EQ (p.dryMono.size(), workSize);
+    EXPECT_EQ (p.getLatencySamples(), 154) << "the message thread did its part";
+    EXPECT_EQ (p.getNoteMask(), 0x0ADD) << "G major, and D# switched on after it";
 }
