@@ -18,7 +18,7 @@
 
 namespace
 {
-using zelfin::test::loadVst3;
+using zelfin::test::loadPlugin;
 
 // Host order of the plug-in's own parameters.
 constexpr int numOwnParameters = 24;
@@ -75,7 +75,7 @@ TEST (ProcessorHost, BypassedAudioLeavesAtTheReportedLatency)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "voice " << c.voice << (c.studio ? " Studio" : " Live"));
-        auto plugin = loadVst3();
+        auto plugin = loadPlugin();
         ASSERT_NE (plugin, nullptr);
         plugin->getParameters()[voiceIndex]->setValue (0.5f * (float) c.voice);
         plugin->getParameters()[modeIndex]->setValue (c.studio ? 1.0f : 0.0f);
@@ -107,7 +107,7 @@ TEST (ProcessorHost, TogglesAndChoicesReadBackWhatTheyHoldAndRestoreExactly)
     for (const float hostValue : { 0.3f, 0.5f, 0.716f, 1.0f })
     {
         SCOPED_TRACE (hostValue);
-        auto plugin = loadVst3();
+        auto plugin = loadPlugin();
         ASSERT_NE (plugin, nullptr);
         auto& params = plugin->getParameters();
 
@@ -155,7 +155,7 @@ TEST (ProcessorHost, NonFiniteValuesActAsTheDefault)
         for (const float bad : badValues)
         {
             SCOPED_TRACE (testing::Message() << (throughProcess ? "in process, " : "setParamNormalized, ") << bad);
-            auto plugin = loadVst3();
+            auto plugin = loadPlugin();
             ASSERT_NE (plugin, nullptr);
             plugin->prepareToPlay (48000.0, 512);
             auto& params = plugin->getParameters();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -23,6 +24,15 @@ std::string describe (const Setting& s)
 {
     return "voice " + std::to_string (s.voice) + (s.studio ? " Studio" : " Live");
 }
+
+std::unique_ptr<ZelfinAudioProcessor> preparedFor (const Setting& s, int blockSize)
+{
+    auto p = std::make_unique<ZelfinAudioProcessor>();
+    setPlain (*p, "voice", static_cast<float> (s.voice));
+    setPlain (*p, "mode", s.studio ? 1.0f : 0.0f);
+    p->prepareToPlay (48000, blockSize);
+    return p;
+}
 }
 
 TEST (Bypass, AnImpulseLeavesExactlyTheReportedLatencyLater)
@@ -33,10 +43,8 @@ TEST (Bypass, AnImpulseLeavesExactlyTheReportedLatencyLater)
     for (const auto& s : everySetting)
     {
         SCOPED_TRACE (describe (s));
-        ZelfinAudioProcessor p;
-        setPlain (p, "voice", static_cast<float> (s.voice));
-        setPlain (p, "mode", s.studio ? 1.0f : 0.0f);
-        p.prepareToPlay (48000, blockSize);
+        auto processor = preparedFor (s, blockSize);
+        auto& p = *processor;
         const int latency = p.getLatencySamples();
         ASSERT_GT (latency, 0);
 
@@ -83,10 +91,8 @@ TEST (Bypass, SwitchingDuringPlaybackKeepsTheTiming)
     for (const auto& s : everySetting)
     {
         SCOPED_TRACE (describe (s));
-        ZelfinAudioProcessor p;
-        setPlain (p, "voice", static_cast<float> (s.voice));
-        setPlain (p, "mode", s.studio ? 1.0f : 0.0f);
-        p.prepareToPlay (48000, blockSize);
+        auto processor = preparedFor (s, blockSize);
+        auto& p = *processor;
         const int latency = p.getLatencySamples();
 
         std::vector<float> input (length, 0.0f), output (length, 0.0f);
