@@ -144,38 +144,48 @@ TEST (ProcessorHost, TogglesAndChoicesReadBackWhatTheyHoldAndRestoreExactly)
     }
 }
 
-// Not a number or infinite, through IEditController::setParamNormalized and as
-// a parameter change in process: each parameter takes its default, and the
-// host reads that default back.
+// Not a number, through IEditController::setParamNormalized and as a parameter
+// change in process: each parameter takes its default, and the host reads
+// that default back. (The framework's controller clamps an infinity into
+// 0 .. 1 before the plug-in sees it, so only process can deliver one; the
+// framework's host then also hands it to the controller, where it arrives
+// clamped, so for infinities only the audio is checked here.)
 TEST (ProcessorHost, NonFiniteValuesActAsTheDefault)
 {
-    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
-    for (const bool throughProcess : { false, true })
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case { float bad; bool throughProcess; bool readsDefault; const char* what; };
+    const Case cases[] = {
+        { nan, false, true, "not a number, setParamNormalized" },
+        { nan, true, true, "not a number, in process" },
+        { inf, true, false, "infinity, in process" },
+        { -inf, true, false, "minus infinity, in process" },
+    };
+    for (const auto& c : cases)
     {
-        for (const float bad : badValues)
-        {
-            SCOPED_TRACE (testing::Message() << (throughProcess ? "in process, " : "setParamNormalized, ") << bad);
-            auto plugin = loadPlugin();
-            ASSERT_NE (plugin, nullptr);
-            plugin->prepareToPlay (48000.0, 512);
-            auto& params = plugin->getParameters();
-            for (int i = 0; i < numOwnParameters; ++i)
-                params[i]->setValue (params[i]->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
-            settle (*plugin);
-            ASSERT_TRUE (processesFiniteAudio (*plugin));
+        SCOPED_TRACE (c.what);
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, 512);
+        auto& params = plugin->getParameters();
+        for (int i = 0; i < numOwnParameters; ++i)
+            params[i]->setValue (params[i]->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+        settle (*plugin);
+        ASSERT_TRUE (processesFiniteAudio (*plugin));
 
-            const auto setAll = [&] { for (int i = 0; i < numOwnParameters; ++i) params[i]->setValue (bad); };
-            if (throughProcess)
-                std::thread (setAll).join();   // off the message thread: queued for the next process call
-            else
-                setAll();
+        const auto setAll = [&] { for (int i = 0; i < numOwnParameters; ++i) params[i]->setValue (c.bad); };
+        if (c.throughProcess)
+            std::thread (setAll).join();   // off the message thread: queued for the next process call
+        else
+            setAll();
 
-            EXPECT_TRUE (processesFiniteAudio (*plugin));
-            settle (*plugin);
-            EXPECT_TRUE (processesFiniteAudio (*plugin));
-            for (int i = 0; i < numOwnParameters; ++i)
-                EXPECT_EQ (params[i]->getValue(), params[i]->getDefaultValue()) << params[i]->getName (32);
-            plugin->releaseResources();
-        }
+        EXPECT_TRUE (processesFiniteAudio (*plugin));
+        if (! c.readsDefault)
+            continue;
+
+        settle (*plugin);
+        EXPECT_TRUE (processesFiniteAudio (*plugin));
+        for (int i = 0; i < numOwnParameters; ++i)
+            EXPECT_EQ (params[i]->getValue(), params[i]->getDefaultValue()) << params[i]->getName (32);
+        plugin->releaseResources();
     }
 }
