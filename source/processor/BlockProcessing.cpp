@@ -155,7 +155,7 @@ zelfin::CorrectionEngine& ZelfinAudioProcessor::selectEngine()
             engine.studioMode = studio;
         engine.reset();
         latencyChanged = true;
-        triggerAsyncUpdate();
+        requestUpdate();
     }
     return engine;
 }

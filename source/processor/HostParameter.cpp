@@ -89,11 +89,14 @@ void HostParameter::setValue (float newValue)
     value = held;
 
     const bool moved = ! std::isfinite (newValue) || (kind != Kind::continuous && ! juce::exactlyEqual (held, newValue));
-    if (moved && correctionUpdater != nullptr)
-    {
-        correctionPending = true;
+    if (! moved)
+        return;
+
+    // Off the message thread (a host's parameter change in process) the owner's
+    // own poll finds the mark: posting a message from there could allocate.
+    correctionPending = true;
+    if (correctionUpdater != nullptr && juce::MessageManager::existsAndIsCurrentThread())
         correctionUpdater->triggerAsyncUpdate();
-    }
 }
 
 float HostParameter::getDefaultValue() const

@@ -15,9 +15,9 @@ namespace zelfin
 // back what was read before the save.
 //
 // A choice or toggle that had to move a host's value (and any parameter given
-// a non-finite one) marks itself and triggers the updater it was given, so the
-// message thread can tell the host which value it now holds. Floats are not
-// marked: automation moves them between steps all the time.
+// a non-finite one) marks itself, and on the message thread also triggers the
+// updater it was given, so the host can be told which value it now holds.
+// Floats are not marked: automation moves them between steps all the time.
 class HostParameter final : public juce::RangedAudioParameter
 {
 public:

@@ -14,6 +14,9 @@ namespace
     constexpr int minWorkSamples = 8192;
     // Spare samples per half of the dry delay beyond the longest block.
     constexpr int dryDelaySpare = 4;
+    // How often the message thread looks for work the audio thread handed
+    // over: a new latency reaches the host within about one screen refresh.
+    constexpr int handoverPollMs = 20;
 }
 
 juce::AudioProcessor::BusesProperties ZelfinAudioProcessor::makeBuses()
@@ -66,11 +69,13 @@ ZelfinAudioProcessor::ZelfinAudioProcessor()
 
     pollKeySyncFile (true);
     startTimer (zelfin::keySyncPollMs);
+    handoverTimer.startTimer (handoverPollMs);
 }
 
 ZelfinAudioProcessor::~ZelfinAudioProcessor()
 {
     stopTimer();
+    handoverTimer.stopTimer();
     cancelPendingUpdate();
     parameters.removeParameterListener ("key", this);
     parameters.removeParameterListener ("scale", this);
@@ -164,6 +169,12 @@ bool ZelfinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
         return false;
 
     return layouts.getMainInputChannelSet() == output;
+}
+
+void ZelfinAudioProcessor::requestUpdate() noexcept
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
 }
 
 void ZelfinAudioProcessor::handleAsyncUpdate()

@@ -123,11 +123,25 @@ private:
     void prepareEngines (double sampleRate, int studio);
     void reportLatency();
     void tellHostOfCorrectedValues();
+    // The asynchronous update at once when called on the message thread;
+    // from any other thread the handover timer picks the work up instead.
+    void requestUpdate() noexcept;
     void resetNoteTogglesAfterKeyChange();
 
     // Held by a state restore and tried by the note-toggle reset, so the two
     // never interleave their writes to the toggles.
     juce::CriticalSection noteResetLock;
+
+    // The audio thread only raises flags (latency, key and scale, corrected
+    // values): posting a message can make the framework's queue allocate and
+    // takes its lock. This timer runs the update for it on the message thread.
+    struct HandoverTimer final : juce::Timer
+    {
+        explicit HandoverTimer (ZelfinAudioProcessor& processor) : owner (processor) {}
+        void timerCallback() override { owner.handleAsyncUpdate(); }
+        ZelfinAudioProcessor& owner;
+    };
+    HandoverTimer handoverTimer { *this };
 
     // Steps of processBlock.
     void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);

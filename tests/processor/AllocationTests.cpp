@@ -1,5 +1,7 @@
 // Counts heap allocations made on the thread that runs processBlock, through a
-// replacement of the global allocation functions for this whole test binary.
+// replacement of the global allocation functions for this whole test binary,
+// and of malloc itself where no sanitizer owns it: the framework's containers
+// allocate with malloc and realloc, never through operator new.
 
 #include "processor/ZelfinAudioProcessor.h"
 #include "support/MessageLoop.h"
@@ -12,11 +14,18 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <thread>
 
 namespace
 {
 thread_local bool countingThisThread = false;
 std::atomic<long> allocationsCounted { 0 };
+
+void countIfCounting() noexcept
+{
+    if (countingThisThread)
+        ++allocationsCounted;
+}
 
 void* allocate (std::size_t size)
 {
@@ -44,6 +53,21 @@ struct CountAllocations
     long count() const { return allocationsCounted.load(); }
 };
 }
+
+#if ! (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void __libc_free (void*);
+
+void* malloc (std::size_t size) { countIfCounting(); return __libc_malloc (size); }
+void* calloc (std::size_t n, std::size_t size) { countIfCounting(); return __libc_calloc (n, size); }
+void* realloc (void* p, std::size_t size) { countIfCounting(); return __libc_realloc (p, size); }
+void free (void* p) { __libc_free (p); }
+}
+#endif
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -95,7 +119,10 @@ TEST (Allocation, SteadyStateProcessingNeverAllocates)
         events.addEvent (juce::MidiMessage::allNotesOff (1), 4);
         events.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 5);
 
-        juce::AudioBuffer<float> buffer (2, maxBlock);
+        // Sized by setSize, which counts more room than the constructor does,
+        // so that shrinking it later never reallocates in the test itself.
+        juce::AudioBuffer<float> buffer;
+        buffer.setSize (2, maxBlock);
         juce::MidiBuffer noEvents;
         const auto play = [&] (size_t start, int n, juce::MidiBuffer& midi)
         {
@@ -121,13 +148,14 @@ TEST (Allocation, SteadyStateProcessingNeverAllocates)
     }
 }
 
-// What a host does on the audio thread beyond steady playback: blocks four
+// What a host does on its audio thread beyond steady playback: blocks four
 // times the announced size (some hosts send one after a transport jump),
 // parameter changes that arrive with a block (voice, mode, key, scale, a
-// toggle set between on and off), and switching its bypass. Key and scale
-// changes and corrected values hand work to the message thread through the
-// processor's pending-update message, which the framework allocates once, up
-// front, and only re-queues; the message thread's own work is not counted.
+// toggle set between on and off), and switching its bypass. Voice, mode, key
+// and scale changes and corrected values hand work to the message thread
+// (this test's main thread), whose own work between the blocks is not
+// counted; posting a message would allocate whenever the framework's queue
+// was empty, so the audio thread must not post.
 TEST (Allocation, OversizedBlocksSwitchesAndKeyChangesNeverAllocate)
 {
     using namespace zelfin::test;
@@ -156,10 +184,7 @@ TEST (Allocation, OversizedBlocksSwitchesAndKeyChangesNeverAllocate)
             p.processBlock (buffer, midi);
     };
 
-    // The message queue has carried a message before, as in any running host.
     play (false);
-    p.triggerAsyncUpdate();
-    dispatchPendingMessages();
 
     const auto host = [&p] (const char* id, float normalised)
     { return [&p, id, normalised] { p.parameters.getParameter (id)->setValueNotifyingHost (normalised); }; };
@@ -179,13 +204,17 @@ TEST (Allocation, OversizedBlocksSwitchesAndKeyChangesNeverAllocate)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.what);
+        long allocations = -1;
+        std::thread audioThread ([&]
         {
             CountAllocations counter;
             step.change();
             play (step.bypassed);
-            EXPECT_EQ (counter.count(), 0);
-        }
-        dispatchPendingMessages();
+            allocations = counter.count();
+        });
+        audioThread.join();
+        EXPECT_EQ (allocations, 0);
+        runMessageThreadFor (100);
     }
 
     EXPECT_EQ (p.dryMono.size(), workSize);
