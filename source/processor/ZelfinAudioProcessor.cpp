@@ -3,6 +3,7 @@
 #include "HostParameter.h"
 #include "KeySyncFile.h"
 #include "ParameterLayout.h"
+#include "editor/ZelfinAudioProcessorEditor.h"
 #include "engine/SampleRate.h"
 
 namespace
@@ -210,7 +211,7 @@ void ZelfinAudioProcessor::timerCallback()
 
 juce::AudioProcessorEditor* ZelfinAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new zelfin::ZelfinAudioProcessorEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

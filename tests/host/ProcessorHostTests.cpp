@@ -6,8 +6,8 @@
 // plug-in as a parameter change in the next process call. getValue reads what
 // the host holds, which the plug-in changes through performEdit.
 
-#include "HostedPlugin.h"
-#include "../support/MessageLoop.h"
+#include "LoadPlugin.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@
 
 namespace
 {
-using zelfin::test::loadPlugin;
 
 // Host order of the plug-in's own parameters.
 constexpr int numOwnParameters = 24;

@@ -1,4 +1,6 @@
 // Loads the built VST3 bundle through the framework's VST3 host, as a DAW would.
+#include "LoadPlugin.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -7,26 +9,6 @@
 
 namespace
 {
-juce::File bundle()
-{
-    // <bundle>/Contents/x86_64-linux/<name>.so
-    return juce::File (ZELFIN_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, int block = 512)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle().getFullPathName());
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
-
 const char* const expectedNames[] = {
     "Key", "Scale", "Voice", "MIDI", "Mode", "Retune Speed", "Humanize", "Throat", "Transpose",
     "Tracking", "Mix", "Output", "Note C", "Note C#", "Note D", "Note D#", "Note E", "Note F",
