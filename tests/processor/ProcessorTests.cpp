@@ -180,8 +180,9 @@ TEST (Processor, VoiceOutsideItsRangeIsClamped)
 }
 
 // Outside the rates the engines are built for, correcting would put every note
-// off pitch (705.6 kHz clamped to 384 kHz is 1200 log2 (705.6 / 384) cents out
-// of tune): the audio passes unchanged instead, with no latency.
+// off pitch (at 705.6 kHz run as 384 kHz every pitch reads 1200 log2 (705.6 /
+// 384) = 1053 cents high, so notes land 53 cents off the grid): the audio
+// passes unchanged instead, with no latency.
 TEST (Processor, RatesOutsideTheEnginesRangePassAudioUnchanged)
 {
     struct Case { double rate; bool corrects; const char* what; };
