@@ -13,9 +13,10 @@ namespace
     constexpr double twoPi = 6.28318530717958;
 
     // Order tracks the number of formants below Nyquist: one pole pair per ~1.1 kHz
-    // (1.5 kHz for the sparser soprano spectrum).
+    // (1.5 kHz for the sparser soprano spectrum). The cap is the order at which
+    // 96 kHz still keeps the peaks of an envelope compressed by 0.5 (56 does not).
     constexpr double hzPerOrderSoprano = 1500.0, hzPerOrderOther = 1100.0;
-    constexpr int32_t minOrder = 12, maxOrder = 56;
+    constexpr int32_t minOrder = 12, maxOrder = 72;
     constexpr double hopSeconds = 0.005, windowSeconds = 0.032;
     constexpr int32_t minHop = 32, minWindow = 256;
     // Power response of the 0.97 pre-emphasis: |1 - 0.97 e^-jw|^2 = 1 - 1.94 cos w + 0.9409.
@@ -38,10 +39,15 @@ namespace
 
     // A frame quieter than this has no envelope worth fitting.
     constexpr double silentFrameEnergy = 1.0e-9;
-    // Adds a -40 dB noise floor to the spectrum, keeping the fit well conditioned.
-    constexpr double whiteNoiseCorrection = 1.0001;
-    // Keeps both lattices strictly stable whatever the analysis finds.
-    constexpr double reflectionLimit = 0.995;
+    // Adds a -80 dB noise floor to the spectrum, keeping the fit well conditioned.
+    // A higher floor fills the steep fall of a voice's upper spectrum, so the
+    // whitened residual is no longer flat there and an envelope stretched
+    // upwards comes out without its upper formants.
+    constexpr double whiteNoiseCorrection = 1.00000001;
+    // Keeps both lattices strictly stable whatever the analysis finds. A
+    // compressed envelope crowds its energy low, where the first reflection
+    // comes close to -1: a limit of 0.995 flattened its formants into one hump.
+    constexpr double reflectionLimit = 0.9999;
     constexpr double minPower = 1.0e-12;
     constexpr double minPredictionError = 1.0e-9;
     constexpr double minGainTarget = 0.2, maxGainTarget = 5.0;

@@ -48,7 +48,8 @@ struct FormantShifter
     double peakDecay = 0.9993;
     double limiterGain = 1.0;
     double limiterRelease = 0.0005;
-    double lagWindowHz = 150.0;
+    // Narrow enough to keep the closer, sharper peaks of a compressed envelope.
+    double lagWindowHz = 60.0;
     double predictionError = 1.0;
     double gainTarget = 1.0;
     double gain = 1.0;

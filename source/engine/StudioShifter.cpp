@@ -20,6 +20,10 @@ namespace
     constexpr int64_t minEnergyHalfWidth = 3;
     // Candidates at the edge of the search radius lose 45 % of their energy score.
     constexpr double edgePenalty = 0.45;
+    // The peak between samples is fitted over this many candidates a side and
+    // lies at most this far from the best one.
+    constexpr int64_t fitReach = 2;
+    constexpr double maxFitOffset = 1.0;
     // A period is searched to its right edge plus two samples of margin.
     constexpr double searchMargin = 2.0;
     // After this many periods without a mark the grid restarts one period back.
@@ -80,7 +84,10 @@ namespace
     }
 
     // Voiced: the energy peak of the high-passed input nearest one period after
-    // the previous mark. Returns false when the search still lacks samples.
+    // the previous mark, between samples: a mark on a whole sample is up to half
+    // a sample off the true period, and grains cut there make the output's
+    // periods wobble by as much, which roughens short periods audibly. Returns
+    // false when the search still lacks samples.
     bool findVoicedMark (const CorrectionEngine& e, double expected, double spacing, int64_t now, double& found) noexcept
     {
         const double radius = (e.lastMarkVoiced ? lockedSearchRadius : freeSearchRadius) * spacing;
@@ -102,23 +109,59 @@ namespace
         for (int64_t m = first - halfWidth; m <= first + halfWidth; ++m)
             energy += squareAt (m);
 
-        double best = static_cast<double> (std::llround (expected));
+        // The window's end samples count by the fraction of 0.1 period beyond
+        // its whole samples: a whole-sample width jumps by one as the period
+        // crosses a multiple of ten, and the peak jumps with it.
+        const double edgeShare = std::max (energyHalfWidthShare * spacing - static_cast<double> (halfWidth), 0.0);
+        const auto scoreOf = [&] (int64_t j, double windowEnergy)
+        {
+            const double offset = (static_cast<double> (j) - expected) / radius;
+            const double edges = edgeShare * (squareAt (j - halfWidth - 1) + squareAt (j + halfWidth + 1));
+            return (1.0 - edgePenalty * offset * offset) * std::max (windowEnergy + edges, 0.0);
+        };
+
+        int64_t best = std::llround (expected);
         double bestScore = -1.0;
         for (int64_t j = first; j <= last; ++j)
         {
             if (j > first)
                 energy += squareAt (j + halfWidth) - squareAt (j - halfWidth - 1);
 
-            const double offset = (static_cast<double> (j) - expected) / radius;
-            const double score = (1.0 - edgePenalty * offset * offset) * std::max (energy, 0.0);
+            const double score = scoreOf (j, energy);
             if (score > bestScore)
             {
-                best = static_cast<double> (j);
+                best = j;
                 bestScore = score;
             }
         }
 
-        found = best;
+        found = static_cast<double> (best);
+        if (best - fitReach < first || best + fitReach > last || ! (bestScore > 0.0))
+            return true;
+
+        // Between samples: the peak of a parabola fitted (least squares) to the
+        // scores of the best and fitReach neighbours a side, not to three: a box
+        // sum's curvature at one sample is the ripple of the samples at its
+        // edges, and the fit must not jump when the best moves to a near-equal
+        // neighbour.
+        constexpr double meanSquare = static_cast<double> (fitReach * (fitReach + 1)) / 3.0;
+        double curvature = 0.0, slope = 0.0, curvatureNorm = 0.0, slopeNorm = 0.0;
+        for (int64_t d = -fitReach; d <= fitReach; ++d)
+        {
+            double windowEnergy = 0.0;
+            for (int64_t m = best + d - halfWidth; m <= best + d + halfWidth; ++m)
+                windowEnergy += squareAt (m);
+            const double score = scoreOf (best + d, windowEnergy);
+            const auto x = static_cast<double> (d);
+            curvature += (x * x - meanSquare) * score;
+            curvatureNorm += (x * x - meanSquare) * (x * x - meanSquare);
+            slope += x * score;
+            slopeNorm += x * x;
+        }
+        // The fit a x^2 + b x + c peaks at -b / 2a.
+        const double a = curvature / curvatureNorm, b = slope / slopeNorm;
+        if (a < 0.0)
+            found += std::clamp (-b / (2.0 * a), -maxFitOffset, maxFitOffset);
         return true;
     }
 

@@ -271,12 +271,54 @@ TEST (StudioShifter, VoicedMarkSearch)
 
         ASSERT_EQ (e.pitchMarks.size(), 1u);
         const PitchMark& mark = e.pitchMarks[0];
-        EXPECT_EQ (mark.position, previous + c.expectedOffset);
+        // A spike's energy is a flat box: the fit between samples may move the
+        // mark up to one sample off the best candidate, never further.
+        EXPECT_NEAR (mark.position, previous + c.expectedOffset, 1.0);
         EXPECT_EQ (mark.period, c.period);
         EXPECT_EQ (mark.ratio, 1.25);
         EXPECT_TRUE (mark.voiced);
         EXPECT_TRUE (e.lastMarkVoiced);
         EXPECT_EQ (e.lastMarkPosition, mark.position);
+    }
+}
+
+// A mark on a whole sample is up to half a sample off: on a smooth energy peak
+// the mark lies where the peak does, between samples. The peaks lie within half
+// a sample of the expected place, where the search's pull towards that place
+// moves the score's peak by less than the tolerance.
+TEST (StudioShifter, VoicedMarkFollowsASmoothPeakBetweenSamples)
+{
+    struct Case { double period; double peakAt; const char* what; };
+    const Case cases[] = {
+        { 100, 100.0, "on a sample" },
+        { 100, 100.3, "three tenths past one" },
+        { 100, 100.5, "halfway between two" },
+        { 100, 99.6, "before the expected place" },
+        { 450, 450.35, "a long period" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StudioRig rig;
+        auto& e = rig.engine;
+        constexpr double previous = 1000.0;
+        rig.holdVoiced (c.period);
+        e.lastMarkPosition = previous;
+        e.lastMarkVoiced = false;
+        e.nextSynthesisPosition = 1.0e9;
+        // A burst wider than the energy window, so its energy is a smooth hump.
+        const double width = 0.2 * c.period;
+        for (int64_t m = 0; m < (int64_t) e.analysisRing.size(); ++m)
+        {
+            const double x = ((double) m - previous - c.peakAt) / width;
+            e.analysisRing[(size_t) m] = (float) std::exp (-x * x);
+        }
+
+        rig.jumpTo ((int64_t) std::ceil (previous + 1.5 * c.period + std::trunc (0.1 * c.period) + 2.0));
+        e.renderStudio();
+
+        ASSERT_EQ (e.pitchMarks.size(), 1u);
+        EXPECT_NEAR (e.pitchMarks[0].position, previous + c.peakAt, 0.05);
     }
 }
 
