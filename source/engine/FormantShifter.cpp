@@ -180,13 +180,16 @@ void FormantShifter::reset() noexcept
     lastRingSample = 0.0f;
     std::fill (slotStart.begin(), slotStart.end(), noFrame);
     std::fill (slotLagSums.begin(), slotLagSums.end(), 0.0);
-    std::fill (slotSamples.begin(), slotSamples.end(), 0.0);
+    const size_t slotLength = static_cast<size_t> (paddedLags - 1 + window);
     int64_t end = hop;
     for (; end < window; end += hop)
     {
         const auto slot = static_cast<size_t> ((end / hop) % frameSlots);
         slotStart[slot] = end - window;
         slotFilled[slot] = slotSummed[slot] = static_cast<int32_t> (window - end);
+        // The zeros within reach of the longest lag from the first real sample.
+        std::fill_n (slotSamples.begin() + static_cast<std::ptrdiff_t> (slot * slotLength + static_cast<size_t> (window - end)),
+                     paddedLags - 1, 0.0);
     }
     nextFrameStart = end - window;
 }
