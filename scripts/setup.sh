@@ -19,7 +19,7 @@ fail() { echo "setup: $*" >&2; exit 1; }
 packages=(build-essential cmake ninja-build pkg-config dpkg-dev patch ccache
           libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev libxext-dev
           libxrandr-dev libxinerama-dev libxcursor-dev zlib1g-dev libpng-dev libjpeg-dev
-          libgtest-dev xvfb xauth procps)
+          libgtest-dev xvfb xauth x11-utils procps)
 
 missing=()
 for p in "${packages[@]}"; do
