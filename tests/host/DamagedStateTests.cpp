@@ -24,7 +24,7 @@ struct DamageCase
 {
     std::string what;
     juce::MemoryBlock block;
-    bool ownStateIntact;   // the plug-in's own part of the block is untouched
+    bool ownStateIntact;   // the plug-in's own state must come through the damage
 };
 
 uint64_t readLength (const juce::MemoryBlock& block)
