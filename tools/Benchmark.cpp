@@ -3,7 +3,8 @@
 // CPU time per second of audio, the real-time factor, and the slowest block
 // as a share of the time the block lasts.
 //
-//     benchmark [--seconds N] [--repeats R]    (60 s of audio per case, best of 3 runs by default)
+//     benchmark [--seconds N] [--repeats R] [--rate HZ] [--mode NAME]
+//     (60 s of audio per case, best of 3 runs, every rate and mode by default)
 
 #include "processor/ZelfinAudioProcessor.h"
 #include "support/SyntheticVoice.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -117,12 +119,18 @@ int main (int argc, char** argv)
 {
     double seconds = 60.0;
     int repeats = 3;
+    double onlyRate = 0.0;
+    const char* onlyMode = nullptr;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp (argv[i], "--seconds") == 0)
             seconds = std::max (0.1, std::atof (argv[i + 1]));
         if (std::strcmp (argv[i], "--repeats") == 0)
             repeats = std::max (1, std::atoi (argv[i + 1]));
+        if (std::strcmp (argv[i], "--rate") == 0)
+            onlyRate = std::atof (argv[i + 1]);
+        if (std::strcmp (argv[i], "--mode") == 0)
+            onlyMode = argv[i + 1];
     }
 
     juce::ScopedJuceInitialiser_GUI framework;
@@ -134,10 +142,14 @@ int main (int argc, char** argv)
                  "worst block", "worst block (any run)");
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
+        if (onlyRate > 0.0 && std::abs (rate - onlyRate) > 0.5)
+            continue;
         const auto vocal = makeVocal (rate, seconds);
         for (const auto& mode : modes)
             for (const int block : { 32, 512 })
             {
+                if (onlyMode != nullptr && std::strcmp (onlyMode, mode.name) != 0)
+                    continue;
                 const auto r = run (vocal, rate, block, mode, repeats);
                 std::printf ("%-8s %6.0f %6d | %12.2f %9.2f%% %8.0f | %11.1f%% %20.1f%%\n", mode.name, rate,
                              block, 1000.0 * r.cpuPerAudioSecond, 100.0 * r.cpuPerAudioSecond, 1.0 / r.cpuPerAudioSecond,

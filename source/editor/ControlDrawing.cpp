@@ -110,4 +110,46 @@ void ZelfinLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, i
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
 }
 
+juce::TextLayout ZelfinLookAndFeel::layoutTooltip (const juce::String& text, juce::Colour colour)
+{
+    constexpr float tooltipTextHeight = 13.0f;
+    constexpr float maxTooltipWidth = 400.0f;
+
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centred);
+    s.append (text, makeFont (tooltipTextHeight, mediumWeight), colour);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (s, maxTooltipWidth);
+    return layout;
+}
+
+juce::Rectangle<int> ZelfinLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                          juce::Rectangle<int> parentArea)
+{
+    // Room for the rounded border around the text, and the tip kept clear of the pointer.
+    constexpr int paddingX = 20, paddingY = 10, pointerGapX = 24, pointerGapY = 6;
+    const auto layout = layoutTooltip (tipText, {});
+    const int w = (int) std::ceil (layout.getWidth()) + paddingX;
+    const int h = (int) std::ceil (layout.getHeight()) + paddingY;
+
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + pointerGapX / 2) : screenPos.x + pointerGapX,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + pointerGapY) : screenPos.y + pointerGapY,
+                                 w, h)
+        .constrainedWithin (parentArea);
+}
+
+void ZelfinLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    constexpr float corner = 6.0f;
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+
+    g.setColour (mapped (0xf00d131d));
+    g.fillRoundedRectangle (bounds, corner);
+    g.setColour (mapped (0xff1f2a3a));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), corner, 1.0f);
+
+    layoutTooltip (text, mapped (0xffdfe7f4)).draw (g, bounds);
+}
+
 } // namespace zelfin

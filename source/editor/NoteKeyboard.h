@@ -2,13 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+
 class ZelfinAudioProcessor;
 
 namespace zelfin
 {
 
 // One octave of keys that shows the allowed, held and current notes and
-// switches single notes on and off.
+// switches single notes on and off. Its colours are fixed: it looks the same
+// in both themes.
 class NoteKeyboard : public juce::Component
 {
 public:
@@ -21,7 +24,8 @@ public:
 
     static bool isBlackKey (int pitchClass) noexcept;
     juce::Rectangle<float> keyBounds (int pitchClass) const noexcept;
-    // The pitch class of the key under the point, or -1.
+    // The pitch class of the key under the point, or -1. Black keys lie on
+    // top of the white ones, so they are tried first.
     int keyAt (juce::Point<float> position) const noexcept;
 
     // Pitch class of the current target note, -1 for none; set by the panel's tick.
@@ -30,6 +34,8 @@ public:
 private:
     ZelfinAudioProcessor& audioProcessor;
     int32_t hoverKey = -1;
+
+    void drawKey (juce::Graphics& g, int pitchClass, uint16_t noteMask, uint16_t heldMask) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteKeyboard)
 };

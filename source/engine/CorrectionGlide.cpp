@@ -1,4 +1,4 @@
-#include "CorrectionEngine.h"
+#include "CorrectionGlide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +37,7 @@ namespace
     float rowValue (double v) noexcept { return std::isfinite (v) ? static_cast<float> (v) : -1.0f; }
 }
 
-int CorrectionEngine::chooseTargetNote (double detectedNote) const noexcept
+int CorrectionGlide::chooseTargetNote (double detectedNote) const noexcept
 {
     if (settings.midiMode == 2 && lastHeldNote >= 0)
         return lastHeldNote;
@@ -69,11 +69,25 @@ int CorrectionEngine::chooseTargetNote (double detectedNote) const noexcept
     return target;
 }
 
+void CorrectionGlide::prepare (double sampleRateHz, double hopSecondsToUse) noexcept
+{
+    sampleRate = sampleRateHz;
+    hopSeconds = hopSecondsToUse;
+    reset();
+}
+
+void CorrectionGlide::reset() noexcept
+{
+    smoothedCorrection = 0.0;
+    pitchRatio = 1.0;
+    currentTarget = -1;
+    timeOnTarget = 0.0;
+}
+
 // The second half of a hop: the note to aim for, the retune glide towards it,
 // the playback ratio the shifters apply until the next hop, and the history row.
-void CorrectionEngine::updateCorrection() noexcept
+PitchFrame CorrectionGlide::update (bool voiced, double period, bool firstVoicedFrame) noexcept
 {
-    const double hopSeconds = yinHop / decimatedRate;
     const double transpose = settings.transpose;
     PitchFrame row { -1.0f, -1.0f, -1.0f };
 
@@ -105,7 +119,6 @@ void CorrectionEngine::updateCorrection() noexcept
             smoothedCorrection += (1.0 - std::exp (-hopSeconds / tau)) * (goal - smoothedCorrection);
         else
             smoothedCorrection = goal;
-        firstVoicedFrame = false;
 
         const double shift = std::clamp (smoothedCorrection + transpose, -maxShiftSemitones, maxShiftSemitones);
         pitchRatio = std::exp2 (shift / semitonesPerOctave);
@@ -120,11 +133,15 @@ void CorrectionEngine::updateCorrection() noexcept
         timeOnTarget = 0.0;
     }
 
-    // The count wraps after 2^31 rows (62 days at 400 rows a second); the ring
-    // index stays right because the ring length divides 2^32.
-    const auto count = static_cast<uint32_t> (historyWriteCount.load (std::memory_order_relaxed));
-    pitchHistory[count & historyMask] = row;
-    historyWriteCount.store (static_cast<int32_t> (count + 1u), std::memory_order_release);
+    return row;
+}
+
+void CorrectionGlide::closeHop() noexcept
+{
+    if (! std::isfinite (pitchRatio))
+        pitchRatio = 1.0;
+    if (! std::isfinite (smoothedCorrection))
+        smoothedCorrection = 0.0;
 }
 
 } // namespace zelfin

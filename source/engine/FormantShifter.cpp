@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace zelfin
 {
@@ -13,18 +15,15 @@ namespace
     constexpr double twoPi = 6.28318530717958;
 
     // Order tracks the number of formants below Nyquist: one pole pair per ~1.1 kHz
-    // (1.5 kHz for the sparser soprano spectrum).
+    // (1.5 kHz for the sparser soprano spectrum). The cap is the order at which
+    // 96 kHz still keeps the peaks of an envelope compressed by 0.5 (56 does not).
     constexpr double hzPerOrderSoprano = 1500.0, hzPerOrderOther = 1100.0;
-    constexpr int32_t minOrder = 12, maxOrder = 56;
+    constexpr int32_t minOrder = 12, maxOrder = 72;
     constexpr double hopSeconds = 0.005, windowSeconds = 0.032;
     constexpr int32_t minHop = 32, minWindow = 256;
     // Power response of the 0.97 pre-emphasis: |1 - 0.97 e^-jw|^2 = 1 - 1.94 cos w + 0.9409.
     constexpr double preEmphasis = 0.97;
 
-    // Within 0.4 % of no warp the stage is not worth its colour: it fades out and
-    // passes the input through. The slack keeps decimal 1 +- 0.004, which lands a
-    // rounding step beyond 0.004 in binary, on the idle side.
-    constexpr double idleWarpDistance = 0.004 + 1.0e-12;
     // stageMix approaches its goal by this share per sample: a 500-sample fade.
     constexpr double mixRate = 0.002;
     constexpr double mixFloor = 0.0001;
@@ -38,15 +37,45 @@ namespace
 
     // A frame quieter than this has no envelope worth fitting.
     constexpr double silentFrameEnergy = 1.0e-9;
-    // Adds a -40 dB noise floor to the spectrum, keeping the fit well conditioned.
-    constexpr double whiteNoiseCorrection = 1.0001;
-    // Keeps both lattices strictly stable whatever the analysis finds.
-    constexpr double reflectionLimit = 0.995;
+    // Adds a -80 dB noise floor to the spectrum, keeping the fit well conditioned.
+    // A higher floor fills the steep fall of a voice's upper spectrum, so the
+    // whitened residual is no longer flat there and an envelope stretched
+    // upwards comes out without its upper formants.
+    constexpr double whiteNoiseCorrection = 1.00000001;
+    // Keeps both lattices strictly stable whatever the analysis finds. A
+    // compressed envelope crowds its energy low, where the first reflection
+    // comes close to -1: a limit of 0.995 flattened its formants into one hump.
+    constexpr double reflectionLimit = 0.9999;
     constexpr double minPower = 1.0e-12;
     constexpr double minPredictionError = 1.0e-9;
     constexpr double minGainTarget = 0.2, maxGainTarget = 5.0;
     // A prediction error this small means the model is already exact.
     constexpr double exhaustedPredictionError = 1.0e-12;
+
+    // One stage of the whitening lattice, its coefficient advanced by its glide
+    // step: returns the forward value; b comes in as this stage's old backward
+    // state and leaves as the next stage's, and state takes the new one.
+    inline double analysisStage (double& coefficient, double step, double f, double& b, double& state) noexcept
+    {
+        coefficient += step;
+        const double k = coefficient;
+        const double forward = f + k * b;
+        const double backward = b + k * f;
+        b = state;
+        state = backward;
+        return forward;
+    }
+
+    // One stage of the re-colouring lattice, its coefficient advanced by its
+    // glide step: state[0] is this stage's state, state[1] the one it writes.
+    inline double synthesisStage (double& coefficient, double step, double u, double* state) noexcept
+    {
+        coefficient += step;
+        const double k = coefficient;
+        u -= k * state[0];
+        state[1] = state[0] + k * u;
+        return u;
+    }
 
     int32_t roundToInt32 (double x) noexcept { return static_cast<int32_t> (std::lround (x)); }
 
@@ -106,6 +135,8 @@ void FormantShifter::prepare (double sampleRateHz, bool soprano)
     analysisState.assign (lags, 0.0);
     synthesisState.assign (lags, 0.0);
     fftBuffer.assign (fftSize, {});
+    forwardTwiddles = makeFftTwiddles (fftSize, false);
+    inverseTwiddles = makeFftTwiddles (fftSize, true);
 
     reset();
 }
@@ -124,6 +155,7 @@ void FormantShifter::softReset() noexcept
 void FormantShifter::reset() noexcept
 {
     softReset();
+    latticesResting = false;
     stageMix = 0.0;
     peak = 0.0;
     hopPhase = 0;
@@ -138,50 +170,171 @@ void FormantShifter::reset() noexcept
     linearly to the targets of the last analysis, reaching them on the sample
     before the next one. Analyses run on hop boundaries of this stage's own
     sample count, independent of block alignment.
+
+    Each lattice is one long chain of dependent additions. Over a block, the
+    analysis lattice of the next sample runs in the same loop as the synthesis
+    lattice of this one, so the two chains overlap; every value is computed as
+    one sample at a time computes it. Hop boundaries, an idle stage and a
+    soft reset take the one-sample path.
 */
 float FormantShifter::process (float x) noexcept
 {
-    const double in = x;
+    double residual = 0.0;
+    if (! analysisStep (x, residual))
+        return x;
+    bool wasReset = false;
+    return synthesisStep (x, residual, wasReset);
+}
+
+void FormantShifter::process (const float* input, float* output, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    double residual = 0.0;
+    bool pending = analysisStep (input[0], residual);
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float x = input[j];
+        if (! pending)
+        {
+            output[j] = x;
+            if (j + 1 < numSamples)
+                pending = analysisStep (input[j + 1], residual);
+            continue;
+        }
+
+        const bool overlap = j + 1 < numSamples && isActive() && hopPhase + 1 < hop && ! latticesResting;
+        if (! overlap)
+        {
+            bool wasReset = false;
+            output[j] = synthesisStep (x, residual, wasReset);
+            if (j + 1 < numSamples)
+                pending = analysisStep (input[j + 1], residual);
+            continue;
+        }
+
+        const float next = input[j + 1];
+        double nextResidual = 0.0;
+        writeRing (next);
+        ++hopPhase;
+        const double e = preEmphasise (next);
+
+        // Analysis stage i of the next sample beside synthesis stage
+        // (stages - 1 - i) of this one.
+        const size_t stages = currentA.size();
+        double* const a = currentA.data();
+        double* const bc = currentB.data();
+        const double* const stepsA = stepA.data();
+        const double* const stepsB = stepB.data();
+        double* const analysis = analysisState.data();
+        double* const synthesis = synthesisState.data();
+        double b = analysis[0];
+        analysis[0] = e;
+        double f = e;
+        double u = residual;
+        for (size_t i = 0; i < stages; ++i)
+        {
+            f = analysisStage (a[i], stepsA[i], f, b, analysis[i + 1]);
+            const size_t s = stages - 1 - i;
+            u = synthesisStage (bc[s], stepsB[s], u, synthesis + s);
+        }
+        synthesis[0] = u;
+        nextResidual = f;
+
+        bool wasReset = false;
+        output[j] = finishSynthesis (x, u, wasReset);
+        if (wasReset)
+        {
+            // The reset cleared the state the next sample's analysis had used:
+            // run it again from the cleared state.
+            const double again = preEmphasise (next);
+            nextResidual = runAnalysisLattice (again);
+        }
+        residual = nextResidual;
+        pending = true;
+    }
+}
+
+void FormantShifter::writeRing (float x) noexcept
+{
     ring[static_cast<size_t> (samplesIn & ringMask())] = x;
     ++samplesIn;
+}
 
-    const bool active = std::abs (warpRatio - 1.0) > idleWarpDistance;
+double FormantShifter::preEmphasise (float x) noexcept
+{
+    const double in = x;
+    const double e = in - preEmphasis * preEmphasisMemory;
+    preEmphasisMemory = in;
+    return e;
+}
+
+// Both lattices advance their coefficients' glide stage by stage as they run.
+double FormantShifter::runAnalysisLattice (double e) noexcept
+{
+    const size_t stages = currentA.size();
+    double* const a = currentA.data();
+    double* const analysis = analysisState.data();
+    double b = analysis[0];
+    analysis[0] = e;
+    double f = e;
+    for (size_t i = 0; i < stages; ++i)
+        f = analysisStage (a[i], stepA[i], f, b, analysis[i + 1]);
+    return f;
+}
+
+// The first half of a sample: the ring, the idle test, an analysis when a hop
+// falls due, the pre-emphasis, the coefficients' glide and the analysis
+// lattice. False when the stage is idle and the sample passes untouched.
+bool FormantShifter::analysisStep (float x, double& residual) noexcept
+{
+    writeRing (x);
+
+    // Idle and faded out, nothing below reaches the output: the lattices rest
+    // (half of Live mode's work) and restart from a clean pass-through when
+    // the stage wakes, as after a reset.
+    if (! isActive() && stageMix == 0.0)
+    {
+        if (++hopPhase >= hop)
+            hopPhase = 0;
+        latticesResting = true;
+        return false;
+    }
+    if (latticesResting)
+    {
+        softReset();
+        latticesResting = false;
+    }
 
     if (++hopPhase >= hop)
     {
         hopPhase = 0;
-        if (active || stageMix > 0.0)
-            analyse();
-        else
-            holdCoefficients();
+        analyse();
     }
 
-    const double e = in - preEmphasis * preEmphasisMemory;
-    preEmphasisMemory = in;
+    residual = runAnalysisLattice (preEmphasise (x));
+    return true;
+}
 
-    double b = analysisState[0];
-    analysisState[0] = e;
-    double f = e;
-    for (size_t i = 0; i < currentA.size(); ++i)
-    {
-        currentA[i] += stepA[i];
-        const double k = currentA[i];
-        const double forward = f + k * b;
-        const double backward = b + k * f;
-        b = analysisState[i + 1];
-        analysisState[i + 1] = backward;
-        f = forward;
-    }
+// The second half: the synthesis lattice on the residual, then finishSynthesis.
+float FormantShifter::synthesisStep (float x, double residual, bool& wasReset) noexcept
+{
+    const size_t stages = currentB.size();
+    double* const bc = currentB.data();
+    double* const synthesis = synthesisState.data();
+    double u = residual;
+    for (size_t i = stages; i-- > 0;)
+        u = synthesisStage (bc[i], stepB[i], u, synthesis + i);
+    synthesis[0] = u;
+    return finishSynthesis (x, u, wasReset);
+}
 
-    double u = f;
-    for (size_t i = currentB.size(); i-- > 0;)
-    {
-        currentB[i] += stepB[i];
-        const double k = currentB[i];
-        u -= k * synthesisState[i];
-        synthesisState[i + 1] = synthesisState[i] + k * u;
-    }
-    synthesisState[0] = u;
+// De-emphasis, the fade, the runaway guard, energy match, limiter and mix.
+float FormantShifter::finishSynthesis (float x, double u, bool& wasReset) noexcept
+{
+    const double in = x;
+    const bool active = isActive();
 
     double y = u + preEmphasis * deEmphasisMemory;
     deEmphasisMemory = y;
@@ -196,6 +349,7 @@ float FormantShifter::process (float x) noexcept
     if (! (std::abs (y) < runawayMagnitude))
     {
         softReset();
+        wasReset = true;
         y = in;
     }
 
@@ -222,19 +376,11 @@ float FormantShifter::process (float x) noexcept
            && std::isfinite (limiterGain) && std::isfinite (outEnergy)))
     {
         softReset();
+        wasReset = true;
         return x;
     }
 
     return static_cast<float> (out);
-}
-
-// No analysis re-targets the lattices while the stage is idle: without this the
-// last steps would carry the coefficients past their targets, past 1, and the
-// lattices would be unstable at the next fade-in.
-void FormantShifter::holdCoefficients() noexcept
-{
-    std::fill (stepA.begin(), stepA.end(), 0.0);
-    std::fill (stepB.begin(), stepB.end(), 0.0);
 }
 
 void FormantShifter::glideToPassThrough() noexcept
@@ -269,11 +415,11 @@ void FormantShifter::analyse() noexcept
     autocorrelation[0] *= whiteNoiseCorrection;
     levinsonDurbin (targetA, reflectionLimit);
 
-    std::fill (fftBuffer.begin(), fftBuffer.end(), std::complex<double> {});
+    // The transform takes everything past the coefficients as zero.
     fftBuffer[0] = 1.0;
     for (size_t i = 1; i < lpcCoefficients.size(); ++i)
         fftBuffer[i] = lpcCoefficients[i];
-    fftInPlace (fftBuffer, false);
+    fftInPlace (fftBuffer, false, lpcCoefficients.size(), SIZE_MAX, forwardTwiddles.data());
 
     // The all-pole envelope 1 / |A|^2, with the pre-emphasis tilt taken out.
     for (size_t k = 0; k < envelopeBins; ++k)
@@ -299,7 +445,7 @@ void FormantShifter::analyse() noexcept
         if (k >= 1 && k < lastBin)
             fftBuffer[static_cast<size_t> (fftSize - k)] = v;
     }
-    fftInPlace (fftBuffer, true);
+    fftInPlace (fftBuffer, true, fftSize, autocorrelation.size(), inverseTwiddles.data());
 
     for (size_t lag = 0; lag < autocorrelation.size(); ++lag)
         autocorrelation[lag] = lagWindow[lag] * fftBuffer[lag].real();
@@ -322,33 +468,83 @@ void FormantShifter::analyse() noexcept
     }
 }
 
-// The sums of four neighbouring lags run side by side, each still over m in
-// increasing order, so the result is exactly that of one lag at a time at a
-// fraction of the time: the four additions do not wait for each other.
+namespace
+{
+    // Four doubles side by side: split into pairs on the baseline x86-64, one
+    // register on machines with AVX2 (chosen when the program starts). Both
+    // give the same results: no fused multiply-add.
+    using Double4 = double __attribute__ ((vector_size (32)));
+
+    // sum over m = lag .. n - 1 of f[m - lag] f[m] for `width` (4, 8 or 16)
+    // neighbouring lags from `lag` on, each over m in increasing order. Each
+    // register's running sum waits for its own last addition only, so four of
+    // them (16 lags) keep the adder busy where one would leave it idle.
+    template <size_t width>
+    __attribute__ ((target_clones ("avx2", "default")))
+    void autocorrelationLags (const double* f, size_t n, size_t lag, double* sums) noexcept
+    {
+        constexpr size_t registers = width / 4;
+
+        // Lag lag + j starts at m = lag + j: the first terms, up to the point
+        // where all of them run together, one lag at a time.
+        double head[width] = {};
+        for (size_t j = 0; j + 1 < width; ++j)
+            for (size_t m = lag + j; m < lag + width - 1; ++m)
+                head[j] += f[m - lag - j] * f[m];
+
+        // Lanes in falling lag order, so that one load serves four lags.
+        Double4 acc[registers];
+        for (size_t r = 0; r < registers; ++r)
+            acc[r] = Double4 { head[4 * r + 3], head[4 * r + 2], head[4 * r + 1], head[4 * r] };
+        for (size_t m = lag + width - 1; m < n; ++m)
+        {
+            const Double4 x = { f[m], f[m], f[m], f[m] };
+            for (size_t r = 0; r < registers; ++r)
+            {
+                Double4 back;
+                std::memcpy (&back, f + (m - lag - 4 * r - 3), sizeof back);
+                acc[r] += back * x;
+            }
+        }
+        for (size_t r = 0; r < registers; ++r)
+            for (size_t k = 0; k < 4; ++k)
+                sums[4 * r + k] = acc[r][3 - k];
+    }
+}
+
+// The sums of neighbouring lags run side by side in vector registers, each
+// still over m in increasing order, so the result is exactly that of one lag
+// at a time at a fraction of the time: the additions do not wait for each other.
 void FormantShifter::frameAutocorrelation() noexcept
 {
     const size_t frameLength = frame.size();
     const double* f = frame.data();
     const size_t lags = autocorrelation.size();
-    constexpr size_t together = 4;
 
     size_t lag = 0;
-    for (; lag + together <= lags && lag + together <= frameLength; lag += together)
+    const auto runLags = [&] (auto widthConstant)
     {
-        double sum[together] = {};
-        for (size_t j = 0; j + 1 < together; ++j)
-            for (size_t m = lag + j; m < lag + together - 1; ++m)
-                sum[j] += f[m - lag - j] * f[m];
-
-        for (size_t m = lag + together - 1; m < frameLength; ++m)
+        constexpr size_t width = decltype (widthConstant)::value;
+        for (; lag + width <= lags && lag + width <= frameLength; lag += width)
         {
-            const double x = f[m];
-            for (size_t j = 0; j < together; ++j)
-                sum[j] += f[m - lag - j] * x;
+            double sums[width];
+            autocorrelationLags<width> (f, frameLength, lag, sums);
+            for (size_t j = 0; j < width; ++j)
+                autocorrelation[lag + j] = lagWindow[lag + j] * sums[j];
         }
+    };
+    runLags (std::integral_constant<size_t, 16> {});
+    runLags (std::integral_constant<size_t, 8> {});
+    runLags (std::integral_constant<size_t, 4> {});
 
-        for (size_t j = 0; j < together; ++j)
-            autocorrelation[lag + j] = lagWindow[lag + j] * sum[j];
+    // The last few lags as a group of four too, the sums beyond the order
+    // dropped: one lag alone would be a single chain of dependent additions.
+    if (lag < lags && lag + 4 <= frameLength)
+    {
+        double sums[4];
+        autocorrelationLags<4> (f, frameLength, lag, sums);
+        for (size_t j = 0; lag < lags; ++j, ++lag)
+            autocorrelation[lag] = lagWindow[lag] * sums[j];
     }
 
     for (; lag < lags; ++lag)
@@ -376,7 +572,7 @@ void FormantShifter::levinsonDurbin (std::vector<double>& reflections, double ma
         const double k = std::clamp (-acc / error, -maxReflection, maxReflection);
         reflections[i - 1] = k;
 
-        std::copy (lpcCoefficients.begin(), lpcCoefficients.end(), lpcScratch.begin());
+        std::copy (lpcCoefficients.begin(), lpcCoefficients.begin() + static_cast<std::ptrdiff_t> (i), lpcScratch.begin());
         for (size_t j = 1; j < i; ++j)
             lpcCoefficients[j] = lpcScratch[j] + k * lpcScratch[i - j];
         lpcCoefficients[i] = k;

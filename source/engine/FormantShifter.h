@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -18,8 +19,25 @@ struct FormantShifter
 
     // One sample through the stage; a non-finite input must already be 0. While
     // the stage is idle (warpRatio within 0.4 % of 1, fade-out finished) the
-    // output is the input, bit for bit.
+    // output is the input, bit for bit, and the lattices do not run.
     float process (float x) noexcept;
+
+    // A block through the stage, sample for sample the same as process (x) on
+    // each; in and out may be the same array. Non-finite input must already be 0.
+    void process (const float* input, float* output, int numSamples) noexcept;
+
+    // Within 0.4 % of no warp the stage is not worth its colour: it fades out and
+    // passes the input through. The slack keeps decimal 1 +- 0.004, which lands a
+    // rounding step beyond 0.004 in binary, on the idle side.
+    static constexpr double idleWarpDistance = 0.004 + 1.0e-12;
+    bool isActive() const noexcept { return std::abs (warpRatio - 1.0) > idleWarpDistance; }
+
+    bool analysisStep (float x, double& residual) noexcept;
+    float synthesisStep (float x, double residual, bool& wasReset) noexcept;
+    float finishSynthesis (float x, double u, bool& wasReset) noexcept;
+    void writeRing (float x) noexcept;
+    double preEmphasise (float x) noexcept;
+    double runAnalysisLattice (double e) noexcept;
 
     // Every hop: fits the input's all-pole envelope, warps it by warpRatio, fits
     // the warped envelope and sets both lattices gliding to the new models.
@@ -34,8 +52,6 @@ struct FormantShifter
 
     // Both lattices glide to all-zero coefficients (a plain pass-through) over one hop.
     void glideToPassThrough() noexcept;
-    // Stops the coefficients where they are.
-    void holdCoefficients() noexcept;
 
     double sampleRate = 48000.0;
     double warpRatio = 1.0;
@@ -48,13 +64,16 @@ struct FormantShifter
     double peakDecay = 0.9993;
     double limiterGain = 1.0;
     double limiterRelease = 0.0005;
-    double lagWindowHz = 150.0;
+    // Narrow enough to keep the closer, sharper peaks of a compressed envelope.
+    double lagWindowHz = 60.0;
     double predictionError = 1.0;
     double gainTarget = 1.0;
     double gain = 1.0;
     double gainSmoothing = 0.004;
     double preEmphasisMemory = 0.0;
     double deEmphasisMemory = 0.0;
+    // Set while the stage is idle and faded out: the lattices do not run.
+    bool latticesResting = false;
     int32_t order = 28;
     int32_t hop = 240;
     int32_t window = 1536;
@@ -78,6 +97,8 @@ struct FormantShifter
     std::vector<double> analysisState;
     std::vector<double> synthesisState;
     std::vector<std::complex<double>> fftBuffer;
+    std::vector<double> forwardTwiddles;
+    std::vector<double> inverseTwiddles;
 
     // The envelope is computed on a 1024-point spectrum; bins 0..512 are kept.
     static constexpr int fftSize = 1024;

@@ -1,7 +1,8 @@
-#include "CorrectionEngine.h"
+#include "LiveShifter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zelfin
 {
@@ -9,6 +10,15 @@ namespace zelfin
 namespace
 {
     constexpr double pi = 3.141592653589793;
+
+    constexpr double minSpliceSeconds = 0.0012;
+    constexpr int32_t minSpliceSamples = 8;
+    // The Live delay keeps half of a period of the range's geometric-mean pitch,
+    // with 10 % headroom, behind the splice guard.
+    constexpr double liveCentreHeadroom = 0.9;
+    constexpr double ratioSmoothingSeconds = 0.002;
+
+    int32_t lroundToInt32 (double x) noexcept { return static_cast<int32_t> (std::lround (x)); }
 
     // Read speeds the shifter accepts: a bit more than an octave down, a major
     // tenth up. Speeds this close to 1 drift too slowly to ever need a splice.
@@ -46,18 +56,83 @@ namespace
     // Among equally good matches, prefer the jump nearest the expected period.
     constexpr double lagPenalty = 0.02;
     constexpr double energyFloor = 1e-12;
+
+    // Four doubles side by side: split into pairs on the baseline x86-64, one
+    // register on machines with AVX2 (chosen when the program starts). Both
+    // give the same results: no fused multiply-add.
+    using Double4 = double __attribute__ ((vector_size (32)));
+    using Float4 = float __attribute__ ((vector_size (16)));
+
+    // For the eight lags whose candidate windows start at b, b + d, .. b + 7d
+    // (d = direction): the correlation with a and the energy of each window,
+    // over k = 0, stride, .. < window, each summed in the order of k as the
+    // one-lag loop sums it.
+    __attribute__ ((target_clones ("avx2", "default")))
+    void spliceSums8 (const float* a, const float* b, int direction, int window, int stride,
+                      double* correlation, double* energy) noexcept
+    {
+        Double4 correlationLow {}, correlationHigh {}, energyLow {}, energyHigh {};
+        for (int k = 0; k < window; k += stride)
+        {
+            Float4 low, high;
+            if (direction > 0)
+            {
+                std::memcpy (&low, b + k, sizeof low);
+                std::memcpy (&high, b + k + 4, sizeof high);
+            }
+            else
+            {
+                std::memcpy (&low, b + k - 3, sizeof low);
+                std::memcpy (&high, b + k - 7, sizeof high);
+                low = __builtin_shufflevector (low, low, 3, 2, 1, 0);
+                high = __builtin_shufflevector (high, high, 3, 2, 1, 0);
+            }
+            const auto x = static_cast<double> (a[k]);
+            const Double4 reference = { x, x, x, x };
+            const Double4 c0 = __builtin_convertvector (low, Double4), c1 = __builtin_convertvector (high, Double4);
+            correlationLow += reference * c0;
+            correlationHigh += reference * c1;
+            energyLow += c0 * c0;
+            energyHigh += c1 * c1;
+        }
+        for (int q = 0; q < 4; ++q)
+        {
+            correlation[q] = correlationLow[q];
+            correlation[q + 4] = correlationHigh[q];
+            energy[q] = energyLow[q];
+            energy[q + 4] = energyHigh[q];
+        }
+    }
+}
+
+void LiveShifter::prepare (double sampleRateHz, VoiceRange range) noexcept
+{
+    sampleRate = sampleRateHz;
+    minSpliceDistance = std::max (lroundToInt32 (minSpliceSeconds * sampleRate), minSpliceSamples);
+    liveLatency = minSpliceDistance
+                + lroundToInt32 (0.5 * sampleRate / (liveCentreHeadroom * std::sqrt (range.minHz * range.maxHz)));
+    ratioSmoothing = 1.0 - std::exp (-1.0 / (ratioSmoothingSeconds * sampleRate));
+    reset();
+}
+
+void LiveShifter::reset() noexcept
+{
+    readStarted = crossfading = false;
+    crossfadeIndex = crossfadeLength = 0;
+    smoothedRatio = 1.0;
+    crossfadeReadPosition = readPosition = 0.0;
 }
 
 // One output sample of Live mode. The read pointer runs `smoothedRatio` samples
 // per sample behind the writer; before it would come within minSpliceDistance
 // (speeding up) or drift too far behind (slowing down) it jumps about a period,
 // to where the waveform best matches, under a raised-cosine crossfade.
-float CorrectionEngine::renderLive() noexcept
+float LiveShifter::process (const InputHistory& history, double pitchRatio, bool voiced, double period) noexcept
 {
-    if (writePosition <= liveLatency + startMarginSamples)
+    if (history.writePosition <= liveLatency + startMarginSamples)
         return 0.0f;
 
-    const int64_t now = writePosition - 1;
+    const int64_t now = history.writePosition - 1;
     const auto startPosition = static_cast<double> (now - liveLatency);
     if (! readStarted)
     {
@@ -80,8 +155,11 @@ float CorrectionEngine::renderLive() noexcept
     float y;
     if (crossfading)
     {
-        const auto g = static_cast<float> (0.5 - 0.5 * std::cos (pi * (crossfadeIndex + 0.5) / crossfadeLength));
-        y = (1.0f - g) * readInterpolated (crossfadeReadPosition) + g * readInterpolated (readPosition);
+        const auto g = static_cast<float> (0.5 - 0.5 * fadeCos);
+        const double nextCos = fadeCos * fadeStepCos - fadeSin * fadeStepSin;
+        fadeSin = fadeSin * fadeStepCos + fadeCos * fadeStepSin;
+        fadeCos = nextCos;
+        y = (1.0f - g) * history.readInterpolated (crossfadeReadPosition) + g * history.readInterpolated (readPosition);
         crossfadeReadPosition += speed;
         if (++crossfadeIndex >= crossfadeLength)
             crossfading = false;
@@ -92,7 +170,7 @@ float CorrectionEngine::renderLive() noexcept
     }
     else
     {
-        y = readInterpolated (readPosition);
+        y = history.readInterpolated (readPosition);
     }
 
     readPosition += speed;
@@ -100,7 +178,7 @@ float CorrectionEngine::renderLive() noexcept
     if (! std::isfinite (y))
         y = 0.0f;
 
-    if (! (distance >= minReadDistance && distance <= maxReadDistanceShare * ringSize))
+    if (! (distance >= minReadDistance && distance <= maxReadDistanceShare * history.ringSize))
     {
         readPosition = startPosition;
         crossfading = false;
@@ -108,7 +186,7 @@ float CorrectionEngine::renderLive() noexcept
     }
 
     if (! crossfading)
-        trySplice (speed, targetSpeed, distance);
+        trySplice (history, speed, targetSpeed, distance, voiced, period);
 
     return y;
 }
@@ -118,7 +196,8 @@ float CorrectionEngine::renderLive() noexcept
 // writer or the delay creeps up splice after splice. So the fade is shortened
 // to what the shortest possible jump covers, and where even the shortest fade
 // would drift further than one period, the jump spans several periods.
-void CorrectionEngine::trySplice (double speed, double targetSpeed, double distance) noexcept
+void LiveShifter::trySplice (const InputHistory& history, double speed, double targetSpeed, double distance,
+                             bool voiced, double period) noexcept
 {
     const bool backward = speed > 1.0 + spliceDeadBand;
     const bool forward = speed < 1.0 - spliceDeadBand;
@@ -147,14 +226,14 @@ void CorrectionEngine::trySplice (double speed, double targetSpeed, double dista
         const double fadeLimit = std::floor ((distance - minReadDistance - backwardMargin) / drift);
         fade = static_cast<int> (std::min (static_cast<double> (fade), fadeLimit));
 
-        jump = -findSpliceJump (-1, jumpPeriod, window, distance);
+        jump = -findSpliceJump (history, -1, jumpPeriod, window, distance, voiced);
     }
     else
     {
         if (distance <= minSpliceDistance + forwardReachPeriods * jumpPeriod + window + forwardMargin)
             return;
 
-        jump = findSpliceJump (1, jumpPeriod, window, distance);
+        jump = findSpliceJump (history, 1, jumpPeriod, window, distance, voiced);
         if (jump <= 0.0)
             return;
     }
@@ -163,10 +242,20 @@ void CorrectionEngine::trySplice (double speed, double targetSpeed, double dista
     readPosition += jump;
     crossfadeLength = std::max (fade, minFadeSamples);
     crossfadeIndex = 0;
+
+    // The raised cosine cos (pi (n + 0.5) / length) by rotation, one cos and
+    // sin per splice: over a fade's few hundred steps the rotation drifts by a
+    // few parts in 1e14, far below the float the weight is rounded to.
+    const double angleStep = pi / crossfadeLength;
+    fadeStepCos = std::cos (angleStep);
+    fadeStepSin = std::sin (angleStep);
+    fadeCos = std::cos (0.5 * angleStep);
+    fadeSin = std::sin (0.5 * angleStep);
     crossfading = true;
 }
 
-double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, int maxWindow, double readDistance) const noexcept
+double LiveShifter::findSpliceJump (const InputHistory& history, int direction, double expectedPeriod, int maxWindow,
+                                    double readDistance, bool voiced) const noexcept
 {
     const double p = expectedPeriod;
     const double lo = (voiced ? voicedSearchLow : unvoicedSearchLow) * p;
@@ -185,12 +274,12 @@ double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, i
     // wraps round the end, read it through a plain pointer.
     const int64_t lowest = direction > 0 ? reference : reference - last;
     const int64_t highest = (direction > 0 ? reference + last : reference) + window;
-    const auto lowestSlot = static_cast<size_t> (lowest & ringMask);
-    const bool contiguous = lowestSlot + static_cast<size_t> (highest - lowest) <= inputRing.size();
-    const float* stretch = inputRing.data() + lowestSlot;
+    const auto lowestSlot = static_cast<size_t> (lowest & history.ringMask);
+    const bool contiguous = lowestSlot + static_cast<size_t> (highest - lowest) <= history.inputRing.size();
+    const float* stretch = history.inputRing.data() + lowestSlot;
     const auto at = [&] (int64_t position)
     {
-        return static_cast<double> (contiguous ? stretch[position - lowest] : inputRing[static_cast<size_t> (position & ringMask)]);
+        return static_cast<double> (contiguous ? stretch[position - lowest] : history.inputAt (position));
     };
 
     double referenceEnergy = 0.0;
@@ -226,15 +315,32 @@ double CorrectionEngine::findSpliceJump (int direction, double expectedPeriod, i
 
     int best = -1;
     double bestScore = -2.0;
-    for (int i = first; i <= last; ++i)
+    const auto consider = [&] (int lag, double s)
     {
-        const double s = score (i);
         if (s > bestScore)
         {
             bestScore = s;
-            best = i;
+            best = lag;
+        }
+    };
+
+    int i = first;
+    if (contiguous)
+    {
+        // Eight lags at a time, side by side; the scores are those of score ().
+        const float* a = stretch + (reference - lowest);
+        for (; i + 8 <= last + 1; i += 8)
+        {
+            double correlation[8], candidateEnergy[8];
+            spliceSums8 (a, stretch + (reference + static_cast<int64_t> (direction) * i - lowest), direction, window, stride,
+                         correlation, candidateEnergy);
+            for (int q = 0; q < 8; ++q)
+                consider (i + q, correlation[q] / std::sqrt (candidateEnergy[q] * referenceEnergy + energyFloor)
+                                     - lagPenalty * std::abs (i + q - p) / p);
         }
     }
+    for (; i <= last; ++i)
+        consider (i, score (i));
 
     if (best < 0)
         return static_cast<double> (std::lround (p));

@@ -18,14 +18,11 @@ namespace
     constexpr int semitonesPerOctave = 12;
     constexpr double concertPitchHz = 440.0;   // MIDI note 69
     constexpr double perPercent = 0.01;
-
-    constexpr double minThroat = 0.5, maxThroat = 2.0;
-    constexpr double minWarpRatio = 0.5, maxWarpRatio = 2.0;
 }
 
 // One block: the held MIDI notes, the engine and mode in use, a parameter
 // snapshot (parameters act from the next block on), the mono downmix through
-// the active engine a sample at a time, then every channel as that corrected
+// the active engine, then every channel as that corrected
 // voice mixed with its own dry input, delayed by the engine's latency. MIDI
 // events act before the block's first sample, whatever their position.
 void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -50,9 +47,8 @@ void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     heldPitchClassMask = heldMask;
 
     auto& engine = selectEngine();
-    engine.settings = makeSettings();
-    engine.heldPitchClassMask = heldMask;
-    engine.lastHeldNote = heldNoteOrder.empty() ? -1 : heldNoteOrder.back();
+    const zelfin::EngineControls controls { makeSettings(), heldMask,
+                                            heldNoteOrder.empty() ? -1 : heldNoteOrder.back() };
 
     if (dryMono.size() < static_cast<size_t> (n))
     {
@@ -62,17 +58,7 @@ void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     mixDownAndMeter (buffer, numIn);
 
-    engine.throatScale = 1.0 / std::clamp (engine.settings.throat, minThroat, maxThroat);
-    if (engine.studioMode.load() == 0)
-    {
-        constexpr double maxShift = zelfin::CorrectionEngine::maxShiftSemitones;
-        const double transpose = std::clamp (engine.settings.transpose, -maxShift, maxShift);
-        engine.formantShifter.warpRatio = std::clamp (engine.throatScale / std::exp2 (transpose / semitonesPerOctave),
-                                                      minWarpRatio, maxWarpRatio);
-    }
-
-    for (int j = 0; j < n; ++j)
-        wetMono[static_cast<size_t> (j)] = engine.processSample (dryMono[static_cast<size_t> (j)]);
+    engine.process (controls, dryMono.data(), wetMono.data(), n);
 
     guardAgainstRunaway (n);
     writeOutput (buffer, numIn, engine.getLatencySamples());

@@ -2,6 +2,7 @@
 
 #include "KeySyncFile.h"
 #include "ParameterLayout.h"
+#include "editor/ZelfinAudioProcessorEditor.h"
 #include "engine/SampleRate.h"
 
 namespace
@@ -108,7 +109,7 @@ void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     prepareEngines (currentSampleRate);
     int maxStudioLatency = 0;
     for (const auto& engine : engines)
-        maxStudioLatency = std::max (maxStudioLatency, static_cast<int> (engine.studioLatency));
+        maxStudioLatency = std::max (maxStudioLatency, engine.studioShifter.getLatencySamples());
 
     lastStudioMode = studioFlag();
     activeEngine = selectedVoice();
@@ -161,7 +162,7 @@ void ZelfinAudioProcessor::timerCallback()
 
 juce::AudioProcessorEditor* ZelfinAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new zelfin::ZelfinAudioProcessorEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,6 +2,7 @@
 
 #include "editor/ThemeButton.h"
 #include "editor/ZelfinLookAndFeel.h"
+#include "support/ComponentPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 
 namespace
 {
+using zelfin::test::samePixels;
+using zelfin::test::snapshot;
+
 constexpr float pi = juce::MathConstants<float>::pi;
 
 // Sets the theme and gives a look-and-feel whose palette matches it, as the
@@ -22,25 +26,6 @@ struct ThemedLookAndFeel
     ThemeGuard theme;
     zelfin::ZelfinLookAndFeel lookAndFeel;
 };
-
-juce::Image snapshot (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, false);
-    return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 // A text button in one state, painted through the look-and-feel.
 juce::Image paintButton (bool light, const juce::var* dark, bool highlighted, bool toggled)
@@ -296,16 +281,6 @@ juce::Image drawSheet (bool light)
 
 TEST (ControlDrawing, RendersSheetsOfEveryControlInBothThemes)
 {
-    const juce::File folder (ZELFIN_RENDER_DIR);
-    ASSERT_TRUE (folder.createDirectory());
     for (const bool light : { false, true })
-    {
-        const auto sheet = drawSheet (light);
-        const auto file = folder.getChildFile (light ? "controls_light.png" : "controls_dark.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat png;
-        EXPECT_TRUE (png.writeImageToStream (sheet, out));
-    }
+        EXPECT_TRUE (zelfin::test::writeRender (drawSheet (light), light ? "controls_light.png" : "controls_dark.png"));
 }

@@ -1,4 +1,5 @@
 #include "engine/CorrectionEngine.h"
+#include "engine/CorrectionGlide.h"
 #include "engine/VoiceRange.h"
 
 #include <gtest/gtest.h>
@@ -13,31 +14,25 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr double hopSeconds = 0.0025;   // 30 decimated samples at 12 kHz
 
-// An engine whose detector is bypassed: each test sets the detected note and
-// runs the correction half of a hop directly.
+// The stage on its own: each test plays the detector, handing it a detected
+// note (as a period) and the first-voiced flag, as a voiced or unvoiced hop.
 struct Glide : ::testing::Test
 {
-    CorrectionEngine e;
+    zelfin::CorrectionGlide g;
+    bool firstVoicedFrame = true;
+    zelfin::PitchFrame row;
 
-    void SetUp() override { e.prepare (sampleRate, zelfin::VoiceRange::altoTenor); }
+    void SetUp() override { g.prepare (sampleRate, hopSeconds); }
 
     void hopAt (double note)
     {
-        e.voiced = true;
-        e.period = sampleRate / (440.0 * std::exp2 ((note - 69.0) / 12.0));
-        e.updateCorrection();
+        row = g.update (true, sampleRate / (440.0 * std::exp2 ((note - 69.0) / 12.0)), firstVoicedFrame);
+        firstVoicedFrame = false;
     }
 
-    void unvoicedHop()
-    {
-        e.voiced = false;
-        e.updateCorrection();
-    }
+    void unvoicedHop() { row = g.update (false, 0.0, firstVoicedFrame); }
 
-    zelfin::PitchFrame lastRow() const
-    {
-        return e.pitchHistory[static_cast<size_t> ((e.historyWriteCount.load() - 1) & CorrectionEngine::historyMask)];
-    }
+    zelfin::PitchFrame lastRow() const { return row; }
 };
 }
 
@@ -74,23 +69,22 @@ TEST_F (Glide, ChoosesTheTargetNote)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        e.settings.noteMask = c.mask;
-        e.settings.midiMode = c.midiMode;
-        e.heldPitchClassMask = c.heldMask;
-        e.lastHeldNote = c.lastHeld;
-        e.currentTarget = c.previous;
-        EXPECT_EQ (e.chooseTargetNote (c.note), c.expected);
+        g.settings.noteMask = c.mask;
+        g.settings.midiMode = c.midiMode;
+        g.heldPitchClassMask = c.heldMask;
+        g.lastHeldNote = c.lastHeld;
+        g.currentTarget = c.previous;
+        EXPECT_EQ (g.chooseTargetNote (c.note), c.expected);
     }
 }
 
 TEST_F (Glide, FirstVoicedHopLandsAtOnceThenGlidesPerHop)
 {
-    e.settings.retuneMs = 20.0;
-    e.firstVoicedFrame = true;
+    g.settings.retuneMs = 20.0;
+    firstVoicedFrame = true;
     hopAt (57.35);
-    EXPECT_NEAR (e.smoothedCorrection, -0.35, 1e-9);
-    EXPECT_FALSE (e.firstVoicedFrame);
-    EXPECT_NEAR (e.pitchRatio, std::exp2 (-0.35 / 12.0), 1e-12);
+    EXPECT_NEAR (g.smoothedCorrection, -0.35, 1e-9);
+    EXPECT_NEAR (g.pitchRatio, std::exp2 (-0.35 / 12.0), 1e-12);
     EXPECT_NEAR (lastRow().outputNote, 57.0f, 1e-4f);
     EXPECT_EQ (lastRow().targetNote, 57.0f);
 
@@ -102,96 +96,99 @@ TEST_F (Glide, FirstVoicedHopLandsAtOnceThenGlidesPerHop)
     {
         hopAt (57.65);
         expected += step * (0.35 - expected);
-        EXPECT_NEAR (e.smoothedCorrection, expected, 1e-9) << "hop " << hop;
+        EXPECT_NEAR (g.smoothedCorrection, expected, 1e-9) << "hop " << hop;
     }
     EXPECT_NEAR (step, 0.1175, 1e-4);
 }
 
 TEST_F (Glide, RetuneZeroCorrectsFullyEveryHop)
 {
-    e.settings.retuneMs = 0.0;
-    e.firstVoicedFrame = false;
+    g.settings.retuneMs = 0.0;
+    firstVoicedFrame = false;
     for (const double note : { 57.35, 57.2, 56.8, 57.45 })
     {
         hopAt (note);
-        EXPECT_NEAR (e.smoothedCorrection, 57.0 - note, 1e-9);
+        EXPECT_NEAR (g.smoothedCorrection, 57.0 - note, 1e-9);
     }
 }
 
 TEST_F (Glide, HumanizeLengthensTheRetuneOnHeldNotes)
 {
-    e.settings.retuneMs = 20.0;
-    e.settings.humanize = 1.0;
-    e.firstVoicedFrame = false;
+    g.settings.retuneMs = 20.0;
+    g.settings.humanize = 1.0;
+    firstVoicedFrame = false;
 
     // Up to 120 ms on the note: the plain 20 ms glide.
     hopAt (57.3);
-    double before = e.smoothedCorrection;
+    double before = g.smoothedCorrection;
     hopAt (57.3);
-    EXPECT_NEAR ((-0.3 - e.smoothedCorrection) / (-0.3 - before), std::exp (-hopSeconds / 0.02), 1e-9);
+    EXPECT_NEAR ((-0.3 - g.smoothedCorrection) / (-0.3 - before), std::exp (-hopSeconds / 0.02), 1e-9);
 
     // From 470 ms on: 20 + (40 + 300) = 360 ms.
-    e.smoothedCorrection = 0.0;
-    while (e.timeOnTarget < 0.47)
+    g.smoothedCorrection = 0.0;
+    while (g.timeOnTarget < 0.47)
         hopAt (57.3);
-    e.smoothedCorrection = 0.0;
+    g.smoothedCorrection = 0.0;
     hopAt (57.3);
-    EXPECT_NEAR (-e.smoothedCorrection / 0.3, 1.0 - std::exp (-hopSeconds / 0.36), 1e-9);
+    EXPECT_NEAR (-g.smoothedCorrection / 0.3, 1.0 - std::exp (-hopSeconds / 0.36), 1e-9);
 
     // An unvoiced hop restarts the time on the note but keeps the note.
     unvoicedHop();
-    EXPECT_EQ (e.timeOnTarget, 0.0);
-    EXPECT_EQ (e.currentTarget, 57);
+    EXPECT_EQ (g.timeOnTarget, 0.0);
+    EXPECT_EQ (g.currentTarget, 57);
 }
 
 TEST_F (Glide, TransposeShiftsAndClampsToTwoOctaves)
 {
-    e.settings.transpose = 12.0;
+    g.settings.transpose = 12.0;
     unvoicedHop();
-    EXPECT_EQ (e.pitchRatio, 2.0);
+    EXPECT_EQ (g.pitchRatio, 2.0);
     EXPECT_EQ (lastRow().detectedNote, -1.0f);
     EXPECT_EQ (lastRow().outputNote, -1.0f);
     EXPECT_EQ (lastRow().targetNote, -1.0f);
 
     // MIDI Exact 64 against a sung 40: 24 semitones of correction plus 12 of
     // transposition is clamped to 24.
-    e.settings.midiMode = 2;
-    e.lastHeldNote = 64;
-    e.firstVoicedFrame = true;
+    g.settings.midiMode = 2;
+    g.lastHeldNote = 64;
+    firstVoicedFrame = true;
     hopAt (40.0);
-    EXPECT_NEAR (e.pitchRatio, 4.0, 1e-9);
+    EXPECT_NEAR (g.pitchRatio, 4.0, 1e-9);
     EXPECT_NEAR (lastRow().outputNote, 64.0f, 1e-4f);
     EXPECT_EQ (lastRow().targetNote, 76.0f);
 }
 
 TEST_F (Glide, WithoutAllowedNotesOnlyTheTranspositionActs)
 {
-    e.settings.noteMask = 0;
-    e.settings.transpose = -3.0;
-    e.smoothedCorrection = 0.0;
-    e.firstVoicedFrame = false;
+    g.settings.noteMask = 0;
+    g.settings.transpose = -3.0;
+    g.smoothedCorrection = 0.0;
+    firstVoicedFrame = false;
     hopAt (57.3);
-    EXPECT_EQ (e.currentTarget, -1);
+    EXPECT_EQ (g.currentTarget, -1);
     EXPECT_EQ (lastRow().targetNote, -1.0f);
     EXPECT_NEAR (lastRow().outputNote, 54.3f, 1e-4f);
-    EXPECT_NEAR (e.pitchRatio, std::exp2 (-3.0 / 12.0), 1e-12);
+    EXPECT_NEAR (g.pitchRatio, std::exp2 (-3.0 / 12.0), 1e-12);
 }
 
-TEST_F (Glide, RowsArePublishedOncePerHopAndNeverCarryNonFiniteValues)
+TEST_F (Glide, RowsNeverCarryNonFiniteValues)
 {
-    const int before = e.historyWriteCount.load();
-    e.settings.referenceHz = 0.0;   // makes the detected note infinite
+    g.settings.referenceHz = 0.0;   // makes the detected note infinite
     hopAt (60.0);
-    EXPECT_EQ (e.historyWriteCount.load(), before + 1);
     EXPECT_EQ (lastRow().detectedNote, -1.0f);
     EXPECT_EQ (lastRow().outputNote, -1.0f);
-    EXPECT_TRUE (std::isfinite (e.pitchRatio));
+    EXPECT_TRUE (std::isfinite (g.pitchRatio));
 }
 
-TEST_F (Glide, RowCountWrapsWithoutLosingItsPlaceInTheRing)
+TEST (PitchHistory, RowsArePublishedOnceEachAndTheCountWrapsWithoutLosingItsPlace)
 {
+    CorrectionEngine e;
+    const int before = e.historyWriteCount.load();
+    e.publishRow ({ 60.0f, 60.5f, 61.0f });
+    EXPECT_EQ (e.historyWriteCount.load(), before + 1);
+
     e.historyWriteCount = std::numeric_limits<int32_t>::max();
-    hopAt (60.0);
+    e.publishRow ({ 62.0f, 62.5f, 63.0f });
     EXPECT_EQ (e.historyWriteCount.load(), std::numeric_limits<int32_t>::min());
-    EXPECT_NEAR (e.pitchHistory[CorrectionEngine::historyMask].detectedNote, 60.0f, 1e-4f);
+    EXPECT_EQ (e.pitchHistory[CorrectionEngine::historyMask].detectedNote, 62.0f);
 }

@@ -45,26 +45,29 @@ TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
         CorrectionEngine engine;
         engine.prepare (c.sampleRate, c.voice);
 
-        EXPECT_NEAR (engine.maxPeriod, c.maxPeriod, 0.01);
-        EXPECT_NEAR (engine.minPeriod, c.minPeriod, 0.01);
-        EXPECT_EQ (engine.studioLatency, c.studioLatency);
-        EXPECT_EQ (engine.liveLatency, c.liveLatency);
-        EXPECT_EQ (engine.ringSize, c.ringSize);
-        EXPECT_EQ (engine.ringMask, c.ringSize - 1);
-        EXPECT_EQ (engine.decimation, c.decimation);
-        EXPECT_DOUBLE_EQ (engine.decimatedRate, c.decimatedRate);
-        EXPECT_EQ (engine.minLag, c.minLag);
-        EXPECT_EQ (engine.maxLag, c.maxLag);
-        EXPECT_EQ (engine.yinWindow, c.maxLag);
-        EXPECT_EQ (engine.yinHop, c.yinHop);
+        EXPECT_NEAR (engine.detector.maxPeriod, c.maxPeriod, 0.01);
+        EXPECT_NEAR (engine.detector.minPeriod, c.minPeriod, 0.01);
+        EXPECT_EQ (engine.studioShifter.studioLatency, c.studioLatency);
+        EXPECT_EQ (engine.liveShifter.liveLatency, c.liveLatency);
+        EXPECT_EQ (engine.history.ringSize, c.ringSize);
+        EXPECT_EQ (engine.history.ringMask, c.ringSize - 1);
+        EXPECT_EQ (engine.detector.decimation, c.decimation);
+        EXPECT_DOUBLE_EQ (engine.detector.decimatedRate, c.decimatedRate);
+        EXPECT_EQ (engine.detector.minLag, c.minLag);
+        EXPECT_EQ (engine.detector.maxLag, c.maxLag);
+        EXPECT_EQ (engine.detector.yinWindow, c.maxLag);
+        EXPECT_EQ (engine.detector.yinHop, c.yinHop);
+        // What the editor reads for the history's row rate.
+        EXPECT_DOUBLE_EQ (engine.decimatedRate.load (std::memory_order_acquire), c.decimatedRate);
+        EXPECT_EQ (engine.yinHop.load (std::memory_order_acquire), c.yinHop);
 
-        EXPECT_EQ (engine.inputRing.size(), (size_t) c.ringSize);
-        EXPECT_EQ (engine.olaWeights.size(), (size_t) c.ringSize);
-        EXPECT_EQ (engine.decimatedRing.size(), 4096u);
-        EXPECT_EQ (engine.yinFrame.size(), (size_t) (2 * c.maxLag + 4));
-        EXPECT_EQ (engine.yinCmnd.size(), (size_t) (c.maxLag + 2));
-        EXPECT_GE (engine.ringSize, 2 * engine.studioLatency + 8 * engine.maxPeriod + 8192);
-        EXPECT_GT (engine.decimatedRingSize, engine.yinWindow + engine.maxLag);
+        EXPECT_EQ (engine.history.inputRing.size(), (size_t) c.ringSize);
+        EXPECT_EQ (engine.studioShifter.olaWeights.size(), (size_t) c.ringSize);
+        EXPECT_EQ (engine.detector.decimatedRing.size(), 4096u);
+        EXPECT_EQ (engine.detector.yinFrame.size(), (size_t) (2 * c.maxLag + 4));
+        EXPECT_EQ (engine.detector.yinCmnd.size(), (size_t) (c.maxLag + 2));
+        EXPECT_GE (engine.history.ringSize, 2 * engine.studioShifter.studioLatency + 8 * engine.detector.maxPeriod + 8192);
+        EXPECT_GT (engine.detector.decimatedRingSize, engine.detector.yinWindow + engine.detector.maxLag);
     }
 }
 
@@ -75,9 +78,8 @@ TEST (CorrectionEngineRecord, DerivedTimesAtCommonRates)
     {
         CorrectionEngine engine;
         engine.prepare (c.rate, 1);
-        EXPECT_EQ (engine.minSpliceDistance, c.spliceDistance);
-        EXPECT_DOUBLE_EQ (engine.unvoicedMarkSpacing, c.markSpacing);
-        EXPECT_NEAR (engine.ratioSmoothing, 1.0 - std::exp (-1.0 / (0.002 * c.rate)), 1e-15);
+        EXPECT_EQ (engine.liveShifter.minSpliceDistance, c.spliceDistance);
+        EXPECT_DOUBLE_EQ (engine.studioShifter.unvoicedMarkSpacing, c.markSpacing);
     }
 }
 
@@ -104,10 +106,10 @@ TEST (CorrectionEngineRecord, AnalysisFiltersAreFourthOrderButterworth)
         CorrectionEngine engine;
         engine.prepare (c.rate, c.voice);
         // A fourth-order Butterworth pair is 3 dB down (1/sqrt 2) at its cutoff.
-        const double atHighCut = magnitudeAt (engine.highPass1, c.highPassHz, c.rate)
-                               * magnitudeAt (engine.highPass2, c.highPassHz, c.rate);
-        const double atLowCut = magnitudeAt (engine.lowPass1, c.lowPassHz, c.rate)
-                              * magnitudeAt (engine.lowPass2, c.lowPassHz, c.rate);
+        const double atHighCut = magnitudeAt (engine.detector.highPass1, c.highPassHz, c.rate)
+                               * magnitudeAt (engine.detector.highPass2, c.highPassHz, c.rate);
+        const double atLowCut = magnitudeAt (engine.detector.lowPass1, c.lowPassHz, c.rate)
+                              * magnitudeAt (engine.detector.lowPass2, c.lowPassHz, c.rate);
         EXPECT_NEAR (atHighCut, std::sqrt (0.5), 1e-3) << c.rate << " Hz, voice " << c.voice;
         EXPECT_NEAR (atLowCut, std::sqrt (0.5), 1e-3) << c.rate << " Hz, voice " << c.voice;
     }
@@ -135,34 +137,34 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
     engine.prepare (48000, 1);
     engine.historyWriteCount = 77;
     engine.pitchHistory[5] = { 60.0f, 60.5f, 61.0f };
-    engine.inputRing[3] = 0.5f;
-    engine.writePosition = 1234;
-    engine.pitchRatio = 1.2;
-    engine.highPass1.z1 = 0.3;
-    engine.firstVoicedFrame = false;
+    engine.history.inputRing[3] = 0.5f;
+    engine.history.writePosition = 1234;
+    engine.glide.pitchRatio = 1.2;
+    engine.detector.highPass1.z1 = 0.3;
+    engine.detector.firstVoicedFrame = false;
     engine.studioMode = 1;
-    engine.pitchMarks.reserve (64);
-    engine.pitchMarks.push_back ({});
+    engine.studioShifter.pitchMarks.reserve (64);
+    engine.studioShifter.pitchMarks.push_back ({});
 
     engine.reset();
 
     EXPECT_EQ (engine.historyWriteCount.load(), 77);
     EXPECT_EQ (engine.pitchHistory[5].targetNote, 61.0f);
-    EXPECT_EQ (engine.inputRing[3], 0.0f);
-    EXPECT_EQ (engine.writePosition, 0);
-    EXPECT_EQ (engine.pitchRatio, 1.0);
-    EXPECT_EQ (engine.highPass1.z1, 0.0);
-    EXPECT_DOUBLE_EQ (engine.period, 0.5 * engine.maxPeriod);
-    EXPECT_FALSE (engine.firstVoicedFrame);
+    EXPECT_EQ (engine.history.inputRing[3], 0.0f);
+    EXPECT_EQ (engine.history.writePosition, 0);
+    EXPECT_EQ (engine.glide.pitchRatio, 1.0);
+    EXPECT_EQ (engine.detector.highPass1.z1, 0.0);
+    EXPECT_DOUBLE_EQ (engine.detector.period, 0.5 * engine.detector.maxPeriod);
+    EXPECT_FALSE (engine.detector.firstVoicedFrame);
     EXPECT_EQ (engine.studioMode.load(), 1);
-    EXPECT_TRUE (engine.pitchMarks.empty());
-    EXPECT_GE (engine.pitchMarks.capacity(), 64u);
+    EXPECT_TRUE (engine.studioShifter.pitchMarks.empty());
+    EXPECT_GE (engine.studioShifter.pitchMarks.capacity(), 64u);
 }
 
 TEST (CorrectionEngineRecord, ConstructedEngineHoldsNoStorageAndEmptyHistory)
 {
     CorrectionEngine engine;
-    EXPECT_TRUE (engine.inputRing.empty());
+    EXPECT_TRUE (engine.history.inputRing.empty());
     EXPECT_EQ (engine.historyWriteCount.load(), 0);
     for (const auto& row : engine.pitchHistory)
         ASSERT_EQ (row.detectedNote, 0.0f);
@@ -181,12 +183,12 @@ TEST (CorrectionEngineRecord, AbsurdSampleRatesGiveFiniteBoundedState)
         EXPECT_TRUE (std::isfinite (engine.sampleRate));
         EXPECT_GE (engine.sampleRate, zelfin::minSampleRateHz);
         EXPECT_LE (engine.sampleRate, zelfin::maxSampleRateHz);
-        for (const auto* f : { &engine.highPass1, &engine.highPass2, &engine.lowPass1, &engine.lowPass2 })
+        for (const auto* f : { &engine.detector.highPass1, &engine.detector.highPass2, &engine.detector.lowPass1, &engine.detector.lowPass2 })
             EXPECT_TRUE (std::isfinite (f->b0) && std::isfinite (f->a1) && std::isfinite (f->a2));
-        EXPECT_GT (engine.ringSize, 0);
-        EXPECT_LE (engine.ringSize, 1 << 20);
-        EXPECT_GT (engine.liveLatency, 0);
-        EXPECT_LT (engine.maxLag + engine.yinWindow, engine.decimatedRingSize);
+        EXPECT_GT (engine.history.ringSize, 0);
+        EXPECT_LE (engine.history.ringSize, 1 << 20);
+        EXPECT_GT (engine.liveShifter.liveLatency, 0);
+        EXPECT_LT (engine.detector.maxLag + engine.detector.yinWindow, engine.detector.decimatedRingSize);
         EXPECT_GE (engine.formantShifter.ring.size(), (size_t) engine.formantShifter.window);
     }
 }
@@ -195,13 +197,13 @@ TEST (CorrectionEngineRecord, InterpolatedReadPassesThroughSamplesAndWraps)
 {
     CorrectionEngine engine;
     engine.prepare (48000, 1);
-    const auto size = (int64_t) engine.ringSize;
+    const auto size = (int64_t) engine.history.ringSize;
     for (int64_t i = 0; i < size; ++i)
-        engine.inputRing[(size_t) i] = (float) std::sin (0.01 * (double) i);
+        engine.history.inputRing[(size_t) i] = (float) std::sin (0.01 * (double) i);
 
-    EXPECT_EQ (engine.readInterpolated (100.0), engine.inputRing[100]);
+    EXPECT_EQ (engine.history.readInterpolated (100.0), engine.history.inputRing[100]);
     // A slowly varying signal is read between its samples with cubic accuracy.
-    EXPECT_NEAR (engine.readInterpolated (100.25), std::sin (1.0025), 1e-6);
+    EXPECT_NEAR (engine.history.readInterpolated (100.25), std::sin (1.0025), 1e-6);
     // Positions are on an unbounded axis: the read wraps with the ring mask.
-    EXPECT_EQ (engine.readInterpolated ((double) (size + 7)), engine.inputRing[7]);
+    EXPECT_EQ (engine.history.readInterpolated ((double) (size + 7)), engine.history.inputRing[7]);
 }

@@ -125,6 +125,40 @@ TEST (Fft, SameBitsAsTheTextbookLoops)
     }
 }
 
+// Skipping zero input, unread output, or advancing the twiddles ahead must not
+// change a bit of the outputs that are read.
+TEST (Fft, PrunedAndTabledTransformsGiveTheSameBits)
+{
+    struct Case { bool inverse; size_t nonZeroInputs, neededOutputs; bool table; const char* what; };
+    const Case cases[] = {
+        { false, 45, 1024, false, "a 44-pole polynomial in" },
+        { false, 57, 513, true, "56 poles, half the spectrum read, tabled twiddles" },
+        { false, 1, 1024, false, "a single input" },
+        { true, 1024, 45, false, "45 lags read" },
+        { true, 1024, 57, true, "57 lags read, tabled twiddles" },
+        { true, 1024, 1024, true, "everything, tabled twiddles" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto full = randomSignal (1024, 11);
+        for (size_t k = c.nonZeroInputs; k < full.size(); ++k)
+            full[k] = 0.0;
+        // The pruned transform takes the tail as zero whatever it holds.
+        auto pruned = randomSignal (1024, 12);
+        std::copy (full.begin(), full.begin() + (std::ptrdiff_t) c.nonZeroInputs, pruned.begin());
+
+        const auto twiddles = zelfin::makeFftTwiddles (1024, c.inverse);
+        zelfin::fftInPlace (full, c.inverse);
+        zelfin::fftInPlace (pruned, c.inverse, c.nonZeroInputs, c.neededOutputs, c.table ? twiddles.data() : nullptr);
+        for (size_t k = 0; k < c.neededOutputs; ++k)
+        {
+            ASSERT_EQ (pruned[k].real(), full[k].real()) << k;
+            ASSERT_EQ (pruned[k].imag(), full[k].imag()) << k;
+        }
+    }
+}
+
 TEST (Fft, KnownSpectra)
 {
     constexpr size_t n = 1024;

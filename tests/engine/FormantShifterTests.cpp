@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -75,7 +76,7 @@ TEST (FormantShifter, PrepareSizesAndTables)
     const Case cases[] = {
         { 44100, true, 29, 221, 1411 }, { 44100, false, 40, 221, 1411 },
         { 48000, true, 32, 240, 1536 }, { 48000, false, 44, 240, 1536 },
-        { 96000, true, 56, 480, 3072 }, { 96000, false, 56, 480, 3072 },
+        { 96000, true, 64, 480, 3072 }, { 96000, false, 72, 480, 3072 },
         { 8000, false, 12, 40, 256 },   // the order and the window have floors
     };
     for (const auto& c : cases)
@@ -230,10 +231,18 @@ TEST (FormantShifter, StageFiltersByTheAnalysedOverTheWarpedEnvelope)
     const double gain = stage.gain * stage.energyMatch;
     // The last hop: coefficients glide by less than their rounding over it.
     const size_t from = input.size() - (size_t) (4 * stage.hop), to = input.size();
+    std::vector<double> outLevels;
+    for (int k = 1; k * f0 < 4000.0; ++k)
+        outLevels.push_back (harmonicMagnitude (out, from, to, k * f0, rate));
+    // Harmonics 80 dB under the strongest drown in the short window's leakage
+    // from it: the measure, not the stage, fails there.
+    const double floorLevel = 1.0e-4 * *std::max_element (outLevels.begin(), outLevels.end());
     for (int k = 1; k * f0 < 4000.0; ++k)
     {
         const double hz = k * f0;
-        const double measured = harmonicMagnitude (out, from, to, hz, rate) / harmonicMagnitude (input, from, to, hz, rate);
+        if (outLevels[(size_t) k - 1] < floorLevel)
+            continue;
+        const double measured = outLevels[(size_t) k - 1] / harmonicMagnitude (input, from, to, hz, rate);
         const double expected = gain * std::abs (responseAt (a, hz, rate)) / std::abs (responseAt (b, hz, rate));
         EXPECT_NEAR (20.0 * std::log10 (measured / expected), 0.0, 0.2) << hz << " Hz";
     }
@@ -348,7 +357,10 @@ TEST (FormantShifter, RunawaySynthesisSampleSoftResets)
 
 // Without an analysis to re-target them, the coefficients would keep moving by
 // the last steps, past 1, and the lattices would blow up at the next fade-in.
-TEST (FormantShifter, CoefficientsHoldWhileIdle)
+// Idle and faded out, the lattices rest; waking, the stage starts from a clean
+// pass-through (as after a reset), so its first samples are the input and the
+// fade-in stays bounded by the limiter.
+TEST (FormantShifter, LatticesRestWhileIdleAndWakeCleanly)
 {
     auto stage = preparedStage();
     stage.warpRatio = 0.75;
@@ -361,24 +373,21 @@ TEST (FormantShifter, CoefficientsHoldWhileIdle)
     size_t n = activeLength;
     for (; stage.stageMix > 0.0; ++n)
         stage.process (input[n]);
-    // Reach the first hop boundary where no analysis runs.
-    while (stage.hopPhase != 0)
-        stage.process (input[n++]);
-    const auto heldA = stage.currentA, heldB = stage.currentB;
 
     for (; n < 5 * activeLength; ++n)
         ASSERT_EQ (stage.process (input[n]), input[n]);
+    EXPECT_TRUE (stage.latticesResting);
 
-    for (size_t i = 0; i < heldA.size(); ++i)
-    {
-        ASSERT_EQ (stage.currentA[i], heldA[i]);
-        ASSERT_EQ (stage.currentB[i], heldB[i]);
-        ASSERT_LE (std::abs (stage.currentA[i]), 0.995);
-        ASSERT_NEAR (stage.currentA[i], stage.targetA[i], 1e-9);
-    }
-
-    // Fading in again stays bounded by the limiter: 2.2 x the input peak.
+    // Wake just after a hop boundary: until the next analysis the lattices
+    // pass the input through.
+    while (stage.hopPhase != 1)
+        stage.process (input[n++]);
     stage.warpRatio = 0.75;
+    for (int k = 0; k + 2 < stage.hop; ++k, ++n)
+        ASSERT_NEAR (stage.process (input[n]), input[n], 1e-5f) << "sample " << k << " after waking";
+    for (const double c : stage.currentA)
+        ASSERT_EQ (c, 0.0);
+
     for (; n < input.size(); ++n)
     {
         const float y = stage.process (input[n]);
@@ -414,4 +423,36 @@ TEST (FormantShifter, AnalysisFrameIsTheNewestWindowAtVeryHighRates)
     }
     for (const float y : out)
         ASSERT_TRUE (std::isfinite (y));
+}
+
+// The block path overlaps the two lattices of neighbouring samples; it must
+// give what one sample at a time gives, bit for bit, through hop boundaries,
+// fades in and out, and a soft reset after a runaway.
+TEST (FormantShifter, BlocksGiveExactlyWhatSingleSamplesGive)
+{
+    auto input = vowel (48000, 48000 * 2, 150.0);
+    // A spike the synthesis lattice cannot follow: a runaway and a soft reset.
+    input[30000] = 3.0e4f;
+
+    struct Case { int blockSize; const char* what; };
+    constexpr Case cases[] = {
+        { 1, "blocks of one" }, { 7, "blocks shorter than a hop" }, { 256, "blocks longer than a hop" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto single = preparedStage(), blocked = preparedStage();
+        std::vector<float> expected (input.size()), actual (input.size());
+        for (size_t start = 0; start < input.size(); start += static_cast<size_t> (c.blockSize))
+        {
+            // The warp changes now and then between blocks: active, idle, active.
+            const double warp = (start / 20000) % 3 == 1 ? 1.0 : 0.7;
+            single.warpRatio = blocked.warpRatio = warp;
+            const int n = static_cast<int> (std::min (input.size() - start, static_cast<size_t> (c.blockSize)));
+            for (int j = 0; j < n; ++j)
+                expected[start + static_cast<size_t> (j)] = single.process (input[start + static_cast<size_t> (j)]);
+            blocked.process (input.data() + start, actual.data() + start, n);
+        }
+        EXPECT_EQ (actual, expected);
+    }
 }

@@ -28,26 +28,26 @@ struct ShifterRun
 
     float step (float input)
     {
-        e.inputRing[static_cast<size_t> (e.writePosition & e.ringMask)] = input;
-        ++e.writePosition;
+        e.history.inputRing[static_cast<size_t> (e.history.writePosition & e.history.ringMask)] = input;
+        ++e.history.writePosition;
 
-        const bool wasStarted = e.readStarted;
-        const double before = e.readPosition;
-        const float y = e.renderLive();
-        if (! e.readStarted)
+        const bool wasStarted = e.liveShifter.readStarted;
+        const double before = e.liveShifter.readPosition;
+        const float y = e.liveShifter.process (e.history, e.glide.pitchRatio, e.detector.voiced, e.detector.period);
+        if (! e.liveShifter.readStarted)
             return y;
 
-        const auto now = static_cast<double> (e.writePosition - 1);
-        if (e.crossfading && e.crossfadeIndex == 0)
+        const auto now = static_cast<double> (e.history.writePosition - 1);
+        if (e.liveShifter.crossfading && e.liveShifter.crossfadeIndex == 0)
             ++splices;
-        else if (wasStarted && std::abs (e.readPosition - (before + e.smoothedRatio)) > 1e-6)
+        else if (wasStarted && std::abs (e.liveShifter.readPosition - (before + e.liveShifter.smoothedRatio)) > 1e-6)
             ++hardJumps;
 
         for (const bool fading : { false, true })
         {
-            if (fading && ! e.crossfading)
+            if (fading && ! e.liveShifter.crossfading)
                 continue;
-            const double distance = now - (fading ? e.crossfadeReadPosition : e.readPosition);
+            const double distance = now - (fading ? e.liveShifter.crossfadeReadPosition : e.liveShifter.readPosition);
             minDistance = std::min (minDistance, distance);
             maxDistance = std::max (maxDistance, distance);
         }
@@ -63,12 +63,12 @@ TEST (LiveShifter, RatioOneIsAnExactDelayOfTheLiveLatency)
         SCOPED_TRACE (voice);
         CorrectionEngine e;
         e.prepare (44100, voice);
-        e.settings.noteMask = 0;   // nothing to correct to, no transposition: ratio 1
+        e.glide.settings.noteMask = 0;   // nothing to correct to, no transposition: ratio 1
         VoiceSettings v;
         v.sampleRateHz = 44100;
         const auto input = renderVoice (v, { { 0.5, 200.0, 200.0 } });
 
-        const int latency = e.liveLatency;
+        const int latency = e.liveShifter.liveLatency;
         for (size_t i = 0; i < input.size(); ++i)
         {
             const float y = e.processSample (input[i]);
@@ -78,8 +78,8 @@ TEST (LiveShifter, RatioOneIsAnExactDelayOfTheLiveLatency)
             else
                 ASSERT_EQ (y, input[i - static_cast<size_t> (latency)]) << "sample " << n;
         }
-        EXPECT_TRUE (e.voiced);
-        EXPECT_FALSE (e.crossfading);
+        EXPECT_TRUE (e.detector.voiced);
+        EXPECT_FALSE (e.liveShifter.crossfading);
     }
 }
 
@@ -99,9 +99,9 @@ TEST (LiveShifter, SustainedLargeShiftsKeepBothPointersInTheirBand)
             {
                 SCOPED_TRACE (testing::Message() << "voice " << voice << ", " << f0 << " Hz x " << ratio);
                 ShifterRun run (sampleRate, voice);
-                run.e.voiced = true;
-                run.e.period = sampleRate / f0;
-                run.e.pitchRatio = ratio;
+                run.e.detector.voiced = true;
+                run.e.detector.period = sampleRate / f0;
+                run.e.glide.pitchRatio = ratio;
 
                 VoiceSettings v;
                 v.sampleRateHz = sampleRate;
@@ -116,7 +116,7 @@ TEST (LiveShifter, SustainedLargeShiftsKeepBothPointersInTheirBand)
                 EXPECT_EQ (run.hardJumps, 0);
                 EXPECT_GT (run.splices, 0);
                 EXPECT_GE (run.minDistance, 8.0);
-                EXPECT_LE (run.maxDistance, run.e.minSpliceDistance + 1.25 * period + 2.0 * window);
+                EXPECT_LE (run.maxDistance, run.e.liveShifter.minSpliceDistance + 1.25 * period + 2.0 * window);
 
                 // Jumps of whole samples would leave octave shifts of high voices
                 // several cents off; measured where the meter can see the pitch.
@@ -135,9 +135,9 @@ TEST (LiveShifter, SustainedLargeShiftsKeepBothPointersInTheirBand)
 TEST (LiveShifter, SpeedRisingDuringAFadeNeverReadsAheadOfTheWriter)
 {
     ShifterRun run (48000.0, zelfin::VoiceRange::altoTenor);
-    run.e.voiced = true;
-    run.e.period = 48000.0 / 220.0;
-    run.e.pitchRatio = 1.06;
+    run.e.detector.voiced = true;
+    run.e.detector.period = 48000.0 / 220.0;
+    run.e.glide.pitchRatio = 1.06;
 
     VoiceSettings v;
     SyntheticVoice source (v);
@@ -146,10 +146,10 @@ TEST (LiveShifter, SpeedRisingDuringAFadeNeverReadsAheadOfTheWriter)
     {
         run.step (source.next (220.0));
         // The moment a slow splice starts, ask for the fastest speed.
-        if (run.e.crossfading && run.e.crossfadeIndex == 0)
+        if (run.e.liveShifter.crossfading && run.e.liveShifter.crossfadeIndex == 0)
         {
             ++fadesSeen;
-            run.e.pitchRatio = run.e.pitchRatio > 2.0 ? 1.06 : 2.5;
+            run.e.glide.pitchRatio = run.e.glide.pitchRatio > 2.0 ? 1.06 : 2.5;
         }
     }
     EXPECT_GT (fadesSeen, 4);
@@ -170,13 +170,13 @@ TEST (LiveShifter, SpeedsAtTheDeadBandNeverSpliceAndRequestsAreClamped)
     {
         SCOPED_TRACE (c.what);
         ShifterRun run (48000.0, zelfin::VoiceRange::altoTenor);
-        run.e.voiced = true;
-        run.e.period = 200.0;
-        run.e.pitchRatio = c.ratio;
+        run.e.detector.voiced = true;
+        run.e.detector.period = 200.0;
+        run.e.glide.pitchRatio = c.ratio;
         for (int i = 0; i < 48000; ++i)
             run.step (static_cast<float> (std::sin (i * 6.283185307179586 / 200.0)));
 
-        EXPECT_NEAR (run.e.smoothedRatio, c.settledSpeed, 1e-9);
+        EXPECT_NEAR (run.e.liveShifter.smoothedRatio, c.settledSpeed, 1e-9);
         EXPECT_EQ (run.splices > 0, c.splices);
         EXPECT_EQ (run.hardJumps, 0);
     }
@@ -186,11 +186,11 @@ TEST (LiveShifter, ForwardSearchWithoutRoomGivesNoJump)
 {
     CorrectionEngine e;
     e.prepare (48000.0, zelfin::VoiceRange::altoTenor);
-    e.voiced = true;
-    e.writePosition = 10000;
-    e.readPosition = 9000.0;
+    e.detector.voiced = true;
+    e.history.writePosition = 10000;
+    e.liveShifter.readPosition = 9000.0;
     // Candidate windows must end 6 samples behind the newest sample: with a
     // distance of 300 and a 240-sample window nothing of 192..292 fits.
-    EXPECT_EQ (e.findSpliceJump (1, 240.0, 240, 300.0), 0.0);
-    EXPECT_EQ (e.findSpliceJump (-1, 240.0, 240, 300.0), 240.0) << "a silent ring: the expected period wins";
+    EXPECT_EQ (e.liveShifter.findSpliceJump (e.history, 1, 240.0, 240, 300.0, e.detector.voiced), 0.0);
+    EXPECT_EQ (e.liveShifter.findSpliceJump (e.history, -1, 240.0, 240, 300.0, e.detector.voiced), 240.0) << "a silent ring: the expected period wins";
 }

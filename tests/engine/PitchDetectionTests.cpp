@@ -23,7 +23,7 @@ void feedSine (CorrectionEngine& e, double hz, double amplitude, int64_t count)
 {
     for (int64_t i = 0; i < count; ++i)
     {
-        const auto t = static_cast<double> (e.writePosition) / e.sampleRate;
+        const auto t = static_cast<double> (e.history.writePosition) / e.sampleRate;
         e.processSample (static_cast<float> (amplitude * std::sin (twoPi * hz * t)));
     }
 }
@@ -41,15 +41,15 @@ TEST (PitchDetection, SineIsFirstAnalysedThenConfirmedOneHopLater)
 
     feedSine (e, 220.0, 0.5, 1);
     EXPECT_EQ (e.historyWriteCount.load(), 1);
-    EXPECT_FALSE (e.voiced) << "a first candidate only becomes pending";
-    EXPECT_NEAR (e.pendingOnsetLogPeriod, std::log (48000.0 / 220.0), 0.01);
+    EXPECT_FALSE (e.detector.voiced) << "a first candidate only becomes pending";
+    EXPECT_NEAR (e.detector.pendingOnsetLogPeriod, std::log (48000.0 / 220.0), 0.01);
     EXPECT_EQ (lastRow (e).detectedNote, -1.0f);
 
     feedSine (e, 220.0, 0.5, 120);
     EXPECT_EQ (e.historyWriteCount.load(), 2);
-    EXPECT_TRUE (e.voiced);
-    EXPECT_EQ (e.pendingOnsetLogPeriod, 0.0);
-    EXPECT_NEAR (e.period, 48000.0 / 220.0, 1.0);
+    EXPECT_TRUE (e.detector.voiced);
+    EXPECT_EQ (e.detector.pendingOnsetLogPeriod, 0.0);
+    EXPECT_NEAR (e.detector.period, 48000.0 / 220.0, 1.0);
     EXPECT_NEAR (lastRow (e).detectedNote, 57.0, 0.08);
 }
 
@@ -78,7 +78,7 @@ TEST (PitchDetection, SungVowelIsMeasuredAcrossRangesAndRates)
         for (const float x : input)
             e.processSample (x);
 
-        ASSERT_TRUE (e.voiced);
+        ASSERT_TRUE (e.detector.voiced);
         // The jitter of the synthetic voice alone moves single hops by a cent or two.
         EXPECT_NEAR (lastRow (e).detectedNote, c.note, 0.05);
     }
@@ -105,7 +105,7 @@ TEST (PitchDetection, SilenceNoiseAndWhispersStayUnvoiced)
         for (int i = 0; i < 48000; ++i)
             e.processSample (c.sample (state));
 
-        EXPECT_FALSE (e.voiced);
+        EXPECT_FALSE (e.detector.voiced);
         ASSERT_GT (e.historyWriteCount.load(), 390);
         for (int row = 0; row < e.historyWriteCount.load(); ++row)
             EXPECT_EQ (e.pitchHistory[static_cast<size_t> (row)].detectedNote, -1.0f) << "row " << row;
@@ -117,41 +117,42 @@ TEST (PitchDetection, HoldsThePeriodOverFourRejectedHops)
     CorrectionEngine e;
     e.prepare (48000, zelfin::VoiceRange::altoTenor);
     feedSine (e, 220.0, 0.5, 24000);
-    ASSERT_TRUE (e.voiced);
-    const double heldPeriod = e.period;
+    ASSERT_TRUE (e.detector.voiced);
+    const double heldPeriod = e.detector.period;
 
     // A silent frame gives no candidate.
-    std::fill (e.decimatedRing.begin(), e.decimatedRing.end(), 0.0f);
+    std::fill (e.detector.decimatedRing.begin(), e.detector.decimatedRing.end(), 0.0f);
     for (int hop = 1; hop <= 4; ++hop)
     {
-        e.detectPitch();
-        EXPECT_TRUE (e.voiced) << "hop " << hop;
-        EXPECT_EQ (e.unvoicedRun, hop);
-        EXPECT_EQ (e.period, heldPeriod);
+        e.detector.detectPitch (e.history);
+        EXPECT_TRUE (e.detector.voiced) << "hop " << hop;
+        EXPECT_EQ (e.detector.unvoicedRun, hop);
+        EXPECT_EQ (e.detector.period, heldPeriod);
     }
-    e.detectPitch();
-    EXPECT_FALSE (e.voiced);
-    EXPECT_EQ (e.logPeriodHistory1, 0.0);
-    EXPECT_EQ (e.logPeriodHistory2, 0.0);
+    e.detector.detectPitch (e.history);
+    EXPECT_FALSE (e.detector.voiced);
+    EXPECT_EQ (e.detector.logPeriodHistory1, 0.0);
+    EXPECT_EQ (e.detector.logPeriodHistory2, 0.0);
 }
 
 TEST (PitchDetection, EndOfHopGuardReplacesBrokenState)
 {
     CorrectionEngine e;
     e.prepare (48000, zelfin::VoiceRange::lowMale);
-    e.voiced = true;
-    e.logPeriodHistory1 = 5.0;
-    e.period = std::numeric_limits<double>::quiet_NaN();
-    e.pitchRatio = std::numeric_limits<double>::infinity();
-    e.smoothedCorrection = std::numeric_limits<double>::quiet_NaN();
+    e.detector.voiced = true;
+    e.detector.logPeriodHistory1 = 5.0;
+    e.detector.period = std::numeric_limits<double>::quiet_NaN();
+    e.glide.pitchRatio = std::numeric_limits<double>::infinity();
+    e.glide.smoothedCorrection = std::numeric_limits<double>::quiet_NaN();
 
-    e.closeHop();
+    e.detector.closeHop();
+    e.glide.closeHop();
 
-    EXPECT_EQ (e.period, 0.5 * e.maxPeriod);
-    EXPECT_FALSE (e.voiced);
-    EXPECT_EQ (e.logPeriodHistory1, 0.0);
-    EXPECT_EQ (e.pitchRatio, 1.0);
-    EXPECT_EQ (e.smoothedCorrection, 0.0);
+    EXPECT_EQ (e.detector.period, 0.5 * e.detector.maxPeriod);
+    EXPECT_FALSE (e.detector.voiced);
+    EXPECT_EQ (e.detector.logPeriodHistory1, 0.0);
+    EXPECT_EQ (e.glide.pitchRatio, 1.0);
+    EXPECT_EQ (e.glide.smoothedCorrection, 0.0);
 }
 
 TEST (PitchDetection, InputBeyondFloatRangeGivesNoPitch)
@@ -164,8 +165,8 @@ TEST (PitchDetection, InputBeyondFloatRangeGivesNoPitch)
     for (int i = 0; i < 24000; ++i)
         e.processSample (i % 100 < 50 ? 3.0e38f : -3.0e38f);
 
-    EXPECT_TRUE (std::isfinite (e.period));
-    EXPECT_TRUE (std::isfinite (e.pitchRatio));
+    EXPECT_TRUE (std::isfinite (e.detector.period));
+    EXPECT_TRUE (std::isfinite (e.glide.pitchRatio));
     for (int row = 0; row < e.historyWriteCount.load(); ++row)
     {
         const auto& r = e.pitchHistory[static_cast<size_t> (row)];
@@ -189,23 +190,23 @@ TEST (PitchDetection, OctaveGuardPrefersTheHeldLagOnlyWhenItsDipIsNearlyAsGood)
         SCOPED_TRACE (c.what);
         CorrectionEngine e;
         e.prepare (48000, zelfin::VoiceRange::altoTenor);
-        const int frameLength = e.yinWindow + e.maxLag;
+        const int frameLength = e.detector.yinWindow + e.detector.maxLag;
         uint32_t state = 7;
         for (int i = 0; i < frameLength; ++i)
         {
             state = state * 1664525u + 1013904223u;
             const double noise = static_cast<double> (state >> 8) / 8388608.0 - 1.0;
-            e.decimatedRing[static_cast<size_t> (i)] = static_cast<float> (
+            e.detector.decimatedRing[static_cast<size_t> (i)] = static_cast<float> (
                 0.5 * (std::sin (twoPi * i / heldLag) + c.subharmonic * std::sin (twoPi * i / (2.0 * heldLag)) + c.noise * noise));
         }
-        e.decimatedWritePosition = frameLength;
-        e.writePosition = 100;   // too little full-rate history: no refinement
-        e.voiced = c.held;
-        e.period = heldLag * e.decimation;
+        e.detector.decimatedWritePosition = frameLength;
+        e.history.writePosition = 100;   // too little full-rate history: no refinement
+        e.detector.voiced = c.held;
+        e.detector.period = heldLag * e.detector.decimation;
 
-        e.detectPitch();
+        e.detector.detectPitch (e.history);
 
-        const double lag = c.held ? e.period / e.decimation : std::exp (e.pendingOnsetLogPeriod) / e.decimation;
+        const double lag = c.held ? e.detector.period / e.detector.decimation : std::exp (e.detector.pendingOnsetLogPeriod) / e.detector.decimation;
         EXPECT_NEAR (lag, c.expectedLag, 1.0);
     }
 }

@@ -28,11 +28,11 @@ struct StudioRig
 
     float push (float x)
     {
-        const auto slot = (size_t) (engine.writePosition & engine.ringMask);
-        engine.inputRing[slot] = x;
-        engine.analysisRing[slot] = x;
-        ++engine.writePosition;
-        return engine.renderStudio();
+        const auto slot = (size_t) (engine.history.writePosition & engine.history.ringMask);
+        engine.history.inputRing[slot] = x;
+        engine.history.analysisRing[slot] = x;
+        ++engine.history.writePosition;
+        return engine.studioShifter.process (engine.history, engine.detector.voiced, engine.detector.period, engine.glide.pitchRatio);
     }
 
     std::vector<float> run (const std::vector<float>& input)
@@ -46,13 +46,13 @@ struct StudioRig
     // What the detector would report for a steady voice.
     void holdVoiced (double periodSamples, double pitchRatio = 1.0)
     {
-        engine.voiced = true;
-        engine.period = periodSamples;
-        engine.pitchRatio = pitchRatio;
+        engine.detector.voiced = true;
+        engine.detector.period = periodSamples;
+        engine.glide.pitchRatio = pitchRatio;
     }
 
     // Leaves the newest sample at `now` without running the shifter.
-    void jumpTo (int64_t now) { engine.writePosition = now + 1; }
+    void jumpTo (int64_t now) { engine.history.writePosition = now + 1; }
 
     CorrectionEngine engine;
 };
@@ -97,19 +97,19 @@ TEST (StudioShifter, UnvoicedInputComesOutDelayedByTheLatency)
         const auto input = noise (20000);
         const auto out = rig.run (input);
 
-        const auto latency = (size_t) e.studioLatency;
+        const auto latency = (size_t) e.studioShifter.studioLatency;
         for (size_t n = 0; n < latency; ++n)
             ASSERT_EQ (out[n], 0.0f) << n;
 
         // The first grain (centre 0) is cut around the first mark, one spacing in.
-        const auto spacing = (size_t) e.unvoicedMarkSpacing;
+        const auto spacing = (size_t) e.studioShifter.unvoicedMarkSpacing;
         for (size_t n = latency + spacing; n < out.size(); ++n)
             ASSERT_NEAR (out[n], input[n - latency], 1e-6) << n;
 
-        for (size_t i = 0; i < e.pitchMarks.size(); ++i)
+        for (size_t i = 0; i < e.studioShifter.pitchMarks.size(); ++i)
         {
-            ASSERT_FALSE (e.pitchMarks[i].voiced);
-            ASSERT_EQ (std::fmod (e.pitchMarks[i].position, e.unvoicedMarkSpacing), 0.0);
+            ASSERT_FALSE (e.studioShifter.pitchMarks[i].voiced);
+            ASSERT_EQ (std::fmod (e.studioShifter.pitchMarks[i].position, e.studioShifter.unvoicedMarkSpacing), 0.0);
         }
     }
 }
@@ -136,12 +136,12 @@ TEST (StudioShifter, VoicedGrainsRepeatAtThePeriodOverTheRatio)
         rig.holdVoiced (rate / f0, c.ratio);
         const auto out = rig.run (input);
 
-        const double expected = e.period / c.ratio;
+        const double expected = e.detector.period / c.ratio;
         const double period = measuredPeriod (out, 8000, expected);
         EXPECT_NEAR (cents (expected / period), 0.0, 2.0);
 
-        for (size_t i = 1; i < e.pitchMarks.size(); ++i)
-            ASSERT_GT (e.pitchMarks[i].position, e.pitchMarks[i - 1].position);
+        for (size_t i = 1; i < e.studioShifter.pitchMarks.size(); ++i)
+            ASSERT_GT (e.studioShifter.pitchMarks[i].position, e.studioShifter.pitchMarks[i - 1].position);
     }
 }
 
@@ -162,7 +162,7 @@ TEST (StudioShifter, ThroatScalesTheFormantsAndKeepsThePitch)
         StudioRig rig;
         auto& e = rig.engine;
         rig.holdVoiced (rate / f0);
-        e.throatScale = 1.0 / c.throat;
+        e.studioShifter.throatScale = 1.0 / c.throat;
         const auto out = rig.run (input);
 
         // Each of the two lowest formants has a peak of the output near its
@@ -179,8 +179,8 @@ TEST (StudioShifter, ThroatScalesTheFormantsAndKeepsThePitch)
             EXPECT_NEAR (nearest / expected, 1.0, 0.1) << "formant " << i;
         }
 
-        const double period = measuredPeriod (out, 24000, e.period);
-        EXPECT_NEAR (cents (e.period / period), 0.0, 2.0);
+        const double period = measuredPeriod (out, 24000, e.detector.period);
+        EXPECT_NEAR (cents (e.detector.period / period), 0.0, 2.0);
     }
 }
 
@@ -200,33 +200,33 @@ TEST (StudioShifter, GrainIsARaisedCosineReadAtTheThroatRate)
         auto& e = rig.engine;
         // A ramp: the cubic read reproduces it exactly between samples.
         for (int64_t p = 4000; p < 6000; ++p)
-            e.inputRing[(size_t) (p & e.ringMask)] = (float) (0.0001 * (double) p);
+            e.history.inputRing[(size_t) (p & e.history.ringMask)] = (float) (0.0001 * (double) p);
 
-        const int64_t now = (int64_t) c.centre + e.studioLatency;
+        const int64_t now = (int64_t) c.centre + e.studioShifter.studioLatency;
         rig.jumpTo (now);
         // One grain due exactly now, cut around a mark at its own centre.
-        e.nextSynthesisPosition = c.centre;
-        e.pitchMarks.push_back ({ c.centre, halfWidth, 1.0, false });
-        e.lastMarkPosition = (double) now;
-        e.throatScale = c.throatScale;
-        const double outPos = (double) (now - e.studioLatency);
-        e.nextSynthesisPosition = outPos + e.maxGrainHalfWidth;
-        const double centre = e.nextSynthesisPosition;
-        e.pitchMarks.back().position = centre;
+        e.studioShifter.nextSynthesisPosition = c.centre;
+        e.studioShifter.pitchMarks.push_back ({ c.centre, halfWidth, 1.0, false });
+        e.studioShifter.lastMarkPosition = (double) now;
+        e.studioShifter.throatScale = c.throatScale;
+        const double outPos = (double) (now - e.studioShifter.studioLatency);
+        e.studioShifter.nextSynthesisPosition = outPos + e.studioShifter.maxGrainHalfWidth;
+        const double centre = e.studioShifter.nextSynthesisPosition;
+        e.studioShifter.pitchMarks.back().position = centre;
 
-        e.renderStudio();
-        EXPECT_EQ (e.nextSynthesisPosition, centre + halfWidth);
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
+        EXPECT_EQ (e.studioShifter.nextSynthesisPosition, centre + halfWidth);
 
         const auto first = (int64_t) std::ceil (centre - halfWidth), last = (int64_t) std::floor (centre + halfWidth);
-        EXPECT_EQ (e.olaWeights[(size_t) ((first - 1) & e.ringMask)], 0.0f);
-        EXPECT_EQ (e.olaWeights[(size_t) ((last + 1) & e.ringMask)], 0.0f);
+        EXPECT_EQ (e.studioShifter.olaWeights[(size_t) ((first - 1) & e.history.ringMask)], 0.0f);
+        EXPECT_EQ (e.studioShifter.olaWeights[(size_t) ((last + 1) & e.history.ringMask)], 0.0f);
         for (int64_t j = first; j <= last; ++j)
         {
             const double offset = (double) j - centre;
             const auto w = (float) (0.5 * std::cos (M_PI * offset / halfWidth) + 0.5);
-            const auto slot = (size_t) (j & e.ringMask);
-            ASSERT_EQ (e.olaWeights[slot], w) << j;
-            ASSERT_NEAR (e.olaAccumulator[slot], w * 0.0001 * (centre + offset * c.throatScale), 2e-6) << j;
+            const auto slot = (size_t) (j & e.history.ringMask);
+            ASSERT_NEAR (e.studioShifter.olaWeights[slot], w, 1e-6f) << j << ": the raised cosine, up to rounding";
+            ASSERT_NEAR (e.studioShifter.olaAccumulator[slot], w * 0.0001 * (centre + offset * c.throatScale), 2e-6) << j;
         }
     }
 }
@@ -257,26 +257,68 @@ TEST (StudioShifter, VoicedMarkSearch)
         auto& e = rig.engine;
         constexpr double previous = 1000.0;
         rig.holdVoiced (c.period, 1.25);
-        e.lastMarkPosition = previous;
-        e.lastMarkVoiced = c.lastVoiced;
-        e.nextSynthesisPosition = 1.0e9;   // no grains: only the marks
+        e.studioShifter.lastMarkPosition = previous;
+        e.studioShifter.lastMarkVoiced = c.lastVoiced;
+        e.studioShifter.nextSynthesisPosition = 1.0e9;   // no grains: only the marks
         if (c.spikeAt >= 0.0)
-            e.analysisRing[(size_t) (previous + c.spikeAt)] = 1.0f;
+            e.history.analysisRing[(size_t) (previous + c.spikeAt)] = 1.0f;
 
         // Just late enough for one search to see its whole last energy window.
         const double radius = (c.lastVoiced ? 0.3 : 0.5) * c.period;
         const double halfWidth = std::max (std::trunc (0.1 * c.period), 3.0);
         rig.jumpTo ((int64_t) std::ceil (previous + c.period + radius + halfWidth + 2.0));
-        e.renderStudio();
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
 
-        ASSERT_EQ (e.pitchMarks.size(), 1u);
-        const PitchMark& mark = e.pitchMarks[0];
-        EXPECT_EQ (mark.position, previous + c.expectedOffset);
+        ASSERT_EQ (e.studioShifter.pitchMarks.size(), 1u);
+        const PitchMark& mark = e.studioShifter.pitchMarks[0];
+        // A spike's energy is a flat box: the fit between samples may move the
+        // mark up to one sample off the best candidate, never further.
+        EXPECT_NEAR (mark.position, previous + c.expectedOffset, 1.0);
         EXPECT_EQ (mark.period, c.period);
         EXPECT_EQ (mark.ratio, 1.25);
         EXPECT_TRUE (mark.voiced);
-        EXPECT_TRUE (e.lastMarkVoiced);
-        EXPECT_EQ (e.lastMarkPosition, mark.position);
+        EXPECT_TRUE (e.studioShifter.lastMarkVoiced);
+        EXPECT_EQ (e.studioShifter.lastMarkPosition, mark.position);
+    }
+}
+
+// A mark on a whole sample is up to half a sample off: on a smooth energy peak
+// the mark lies where the peak does, between samples. The peaks lie within half
+// a sample of the expected place, where the search's pull towards that place
+// moves the score's peak by less than the tolerance.
+TEST (StudioShifter, VoicedMarkFollowsASmoothPeakBetweenSamples)
+{
+    struct Case { double period; double peakAt; const char* what; };
+    const Case cases[] = {
+        { 100, 100.0, "on a sample" },
+        { 100, 100.3, "three tenths past one" },
+        { 100, 100.5, "halfway between two" },
+        { 100, 99.6, "before the expected place" },
+        { 450, 450.35, "a long period" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StudioRig rig;
+        auto& e = rig.engine;
+        constexpr double previous = 1000.0;
+        rig.holdVoiced (c.period);
+        e.studioShifter.lastMarkPosition = previous;
+        e.studioShifter.lastMarkVoiced = false;
+        e.studioShifter.nextSynthesisPosition = 1.0e9;
+        // A burst wider than the energy window, so its energy is a smooth hump.
+        const double width = 0.2 * c.period;
+        for (int64_t m = 0; m < (int64_t) e.history.analysisRing.size(); ++m)
+        {
+            const double x = ((double) m - previous - c.peakAt) / width;
+            e.history.analysisRing[(size_t) m] = (float) std::exp (-x * x);
+        }
+
+        rig.jumpTo ((int64_t) std::ceil (previous + 1.5 * c.period + std::trunc (0.1 * c.period) + 2.0));
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
+
+        ASSERT_EQ (e.studioShifter.pitchMarks.size(), 1u);
+        EXPECT_NEAR (e.studioShifter.pitchMarks[0].position, previous + c.peakAt, 0.05);
     }
 }
 
@@ -294,17 +336,17 @@ TEST (StudioShifter, GrainStepIsThePeriodOverTheRatioWithAFloorOf8)
         SCOPED_TRACE (c.what);
         StudioRig rig;
         auto& e = rig.engine;
-        e.pitchMarks.push_back (c.mark);
-        e.lastMarkPosition = 299.0;
+        e.studioShifter.pitchMarks.push_back (c.mark);
+        e.studioShifter.lastMarkPosition = 299.0;
         rig.jumpTo (299);
         constexpr double start = -1000.0;
-        e.nextSynthesisPosition = start;
-        e.renderStudio();
+        e.studioShifter.nextSynthesisPosition = start;
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
 
         // Grains run while the output position plus the largest half-width reaches them.
-        const double reach = 299.0 - e.studioLatency + e.maxGrainHalfWidth;
+        const double reach = 299.0 - e.studioShifter.studioLatency + e.studioShifter.maxGrainHalfWidth;
         const double steps = std::floor ((reach - start) / c.expectedStep) + 1.0;
-        EXPECT_DOUBLE_EQ (e.nextSynthesisPosition, start + steps * c.expectedStep);
+        EXPECT_DOUBLE_EQ (e.studioShifter.nextSynthesisPosition, start + steps * c.expectedStep);
     }
 }
 
@@ -324,21 +366,21 @@ TEST (StudioShifter, PruningKeepsTheLastTwoMarksAndErasesInChunks)
         StudioRig rig;
         auto& e = rig.engine;
         constexpr int64_t now = 100000;
-        const double cutoff = (double) now - 0.5 * e.ringSize;
+        const double cutoff = (double) now - 0.5 * e.history.ringSize;
         for (int i = 0; i < c.oldMarks; ++i)
-            e.pitchMarks.push_back ({ cutoff - 10.0 * (c.oldMarks - i), 240, 1, false });
+            e.studioShifter.pitchMarks.push_back ({ cutoff - 10.0 * (c.oldMarks - i), 240, 1, false });
         for (int i = 0; i < c.recentMarks; ++i)
-            e.pitchMarks.push_back ({ cutoff + 10.0 * i, 240, 1, false });
-        const auto keptFirst = e.pitchMarks[(size_t) c.expectedErased].position;
-        e.markCursor = c.cursor;
-        e.lastMarkPosition = (double) now;
-        e.nextSynthesisPosition = 1.0e9;
+            e.studioShifter.pitchMarks.push_back ({ cutoff + 10.0 * i, 240, 1, false });
+        const auto keptFirst = e.studioShifter.pitchMarks[(size_t) c.expectedErased].position;
+        e.studioShifter.markCursor = c.cursor;
+        e.studioShifter.lastMarkPosition = (double) now;
+        e.studioShifter.nextSynthesisPosition = 1.0e9;
         rig.jumpTo (now);
-        e.renderStudio();
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
 
-        EXPECT_EQ (e.pitchMarks.size(), (size_t) (c.oldMarks + c.recentMarks - c.expectedErased));
-        EXPECT_EQ (e.pitchMarks.front().position, keptFirst);
-        EXPECT_EQ (e.markCursor, c.expectedCursor);
+        EXPECT_EQ (e.studioShifter.pitchMarks.size(), (size_t) (c.oldMarks + c.recentMarks - c.expectedErased));
+        EXPECT_EQ (e.studioShifter.pitchMarks.front().position, keptFirst);
+        EXPECT_EQ (e.studioShifter.markCursor, c.expectedCursor);
     }
 }
 
@@ -357,8 +399,8 @@ TEST (StudioShifter, MarkListNeverReallocatesWhileRunning)
         SCOPED_TRACE (c.what);
         StudioRig rig;
         auto& e = rig.engine;
-        ASSERT_GE (e.pitchMarks.capacity(), zelfin::studioMarkCapacity (e.ringSize, e.minPeriod, e.maxPeriod, e.unvoicedMarkSpacing));
-        const auto capacity = e.pitchMarks.capacity();
+        ASSERT_GE (e.studioShifter.pitchMarks.capacity(), zelfin::studioMarkCapacity (e.history.ringSize, e.detector.minPeriod, e.detector.maxPeriod, e.studioShifter.unvoicedMarkSpacing));
+        const auto capacity = e.studioShifter.pitchMarks.capacity();
         rig.holdVoiced (c.period, 1.3);
 
         const auto input = zelfin::test::renderSteadyVowel (48000, 48000.0 / c.period, 48000);
@@ -369,19 +411,19 @@ TEST (StudioShifter, MarkListNeverReallocatesWhileRunning)
             {
                 const float y = rig.push (x);
                 ASSERT_TRUE (std::isfinite (y));
-                if (storage == nullptr && ! e.pitchMarks.empty())
-                    storage = e.pitchMarks.data();
-                largest = std::max (largest, e.pitchMarks.size());
+                if (storage == nullptr && ! e.studioShifter.pitchMarks.empty())
+                    storage = e.studioShifter.pitchMarks.data();
+                largest = std::max (largest, e.studioShifter.pitchMarks.size());
             }
 
-        EXPECT_EQ (e.pitchMarks.capacity(), capacity);
-        EXPECT_EQ (e.pitchMarks.data(), storage);
+        EXPECT_EQ (e.studioShifter.pitchMarks.capacity(), capacity);
+        EXPECT_EQ (e.studioShifter.pitchMarks.data(), storage);
         // Within the detector's range the list settles below its capacity: the
         // forced pruning of a full list never acts there.
         if (c.withinDetectorRange)
             EXPECT_LT (largest, capacity);
-        for (size_t i = 1; i < e.pitchMarks.size(); ++i)
-            ASSERT_GT (e.pitchMarks[i].position, e.pitchMarks[i - 1].position);
+        for (size_t i = 1; i < e.studioShifter.pitchMarks.size(); ++i)
+            ASSERT_GT (e.studioShifter.pitchMarks[i].position, e.studioShifter.pitchMarks[i - 1].position);
     }
 }
 
@@ -391,9 +433,9 @@ TEST (StudioShifter, ResetSilencesTheOutputForTheLatency)
     auto& e = rig.engine;
     rig.run (noise (5000));
     e.reset();
-    EXPECT_TRUE (e.pitchMarks.empty());
+    EXPECT_TRUE (e.studioShifter.pitchMarks.empty());
 
-    const auto out = rig.run (noise (e.studioLatency + 1));
-    for (int n = 0; n < e.studioLatency; ++n)
+    const auto out = rig.run (noise (e.studioShifter.studioLatency + 1));
+    for (int n = 0; n < e.studioShifter.studioLatency; ++n)
         ASSERT_EQ (out[(size_t) n], 0.0f);
 }

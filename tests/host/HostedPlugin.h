@@ -4,37 +4,17 @@
 // would, with a way past that host to the plug-in's own VST3 interfaces for
 // what real hosts do and the framework's host never does: restore a damaged
 // state block, or pass other channel counts than the ones negotiated.
+#include "LoadPlugin.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
-#include <gtest/gtest.h>
-
 #include <vector>
 
 namespace zelfin::test
 {
-
-inline juce::File vst3Bundle()
-{
-    // <bundle>/Contents/x86_64-linux/<name>.so
-    return juce::File (ZELFIN_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
-inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, int block = 512)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, vst3Bundle().getFullPathName());
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
 
 // The plug-in's IComponent behind the framework's host; owned by the instance.
 inline Steinberg::Vst::IComponent& componentOf (juce::AudioPluginInstance& plugin)

@@ -1,14 +1,14 @@
 // Loads the built VST3 bundle through the framework's VST3 host, as a DAW would.
-#include "HostedPlugin.h"
+#include "LoadPlugin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 namespace
 {
-using zelfin::test::loadPlugin;
-
-juce::File bundle() { return zelfin::test::vst3Bundle(); }
-
 const char* const expectedNames[] = {
     "Key", "Scale", "Voice", "MIDI", "Mode", "Retune Speed", "Humanize", "Throat", "Transpose",
     "Tracking", "Mix", "Output", "Note C", "Note C#", "Note D", "Note D#", "Note E", "Note F",

@@ -82,8 +82,8 @@ TEST_F (Block, MidiNotesAreHeldInTheOrderPressed)
             midi.addEvent (s.raw, s.rawSize, 3);
         runSilence();
         EXPECT_EQ (p.heldPitchClassMask.load(), s.mask);
-        EXPECT_EQ (active().lastHeldNote, s.lastHeld);
-        EXPECT_EQ (active().heldPitchClassMask, s.mask);
+        EXPECT_EQ (active().glide.lastHeldNote, s.lastHeld);
+        EXPECT_EQ (active().glide.heldPitchClassMask, s.mask);
         EXPECT_EQ (p.heldNoteOrder.size(), s.held);
     }
 }
@@ -91,10 +91,10 @@ TEST_F (Block, MidiNotesAreHeldInTheOrderPressed)
 TEST_F (Block, EmptyBlocksOnlyClearSurplusOutputs)
 {
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    const auto before = active().writePosition;
+    const auto before = active().history.writePosition;
     run (0, [] (int, int) { return 0.0f; });
     EXPECT_EQ (p.heldPitchClassMask.load(), 0) << "the note-on of an empty block is lost";
-    EXPECT_EQ (active().writePosition, before);
+    EXPECT_EQ (active().history.writePosition, before);
 }
 
 TEST_F (Block, VoiceAndModeSwitchResetOnlyTheNewEngine)
@@ -111,8 +111,8 @@ TEST_F (Block, VoiceAndModeSwitchResetOnlyTheNewEngine)
     EXPECT_EQ (p.activeEngine.load(), 2);
     EXPECT_EQ (p.lastStudioMode, 1);
     EXPECT_EQ (p.engines[2].studioMode.load(), 1);
-    EXPECT_EQ (p.engines[2].writePosition, 256) << "reset before this block";
-    EXPECT_EQ (p.engines[1].writePosition, 256) << "the engine left behind is untouched";
+    EXPECT_EQ (p.engines[2].history.writePosition, 256) << "reset before this block";
+    EXPECT_EQ (p.engines[1].history.writePosition, 256) << "the engine left behind is untouched";
     EXPECT_EQ (p.engines[1].studioMode.load(), 0);
     EXPECT_TRUE (p.latencyChanged.load());
 
@@ -122,7 +122,7 @@ TEST_F (Block, VoiceAndModeSwitchResetOnlyTheNewEngine)
 
     runSilence (256);
     EXPECT_FALSE (p.latencyChanged.load()) << "the same parameters change nothing";
-    EXPECT_EQ (p.engines[2].writePosition, 512);
+    EXPECT_EQ (p.engines[2].history.writePosition, 512);
 
     *p.voiceParam = 7.0f;   // clamped to the last engine: no switch
     runSilence (256);
@@ -141,7 +141,7 @@ TEST_F (Block, ParametersReachTheEngineAsOneSnapshot)
         *p.noteParams[i] = (i == 0 || i == 7) ? 1.0f : 0.0f;
     runSilence();
 
-    const auto& s = active().settings;
+    const auto& s = active().glide.settings;
     EXPECT_EQ (s.retuneMs, 75.0);
     EXPECT_NEAR (s.humanize, 0.4, 1e-7);
     EXPECT_NEAR (s.throat, 1.18, 1e-7);
@@ -151,7 +151,7 @@ TEST_F (Block, ParametersReachTheEngineAsOneSnapshot)
     EXPECT_EQ (s.noteMask, 0x081);
     EXPECT_EQ (s.wet, 1.0);
     EXPECT_EQ (s.referenceHz, 440.0);
-    EXPECT_NEAR (active().throatScale, 1.0 / 1.18, 1e-7);
+    EXPECT_NEAR (active().studioShifter.throatScale, 1.0 / 1.18, 1e-7);
 }
 
 TEST_F (Block, FormantWarpFollowsThroatAndTransposeInLiveModeOnly)
@@ -178,7 +178,7 @@ TEST_F (Block, FormantWarpFollowsThroatAndTransposeInLiveModeOnly)
     *p.transposeParam = 0.0f;
     runSilence();
     EXPECT_EQ (active().formantShifter.warpRatio, 2.0) << "Studio mode leaves the warp alone";
-    EXPECT_NEAR (active().throatScale, 1.0, 1e-9);
+    EXPECT_NEAR (active().studioShifter.throatScale, 1.0, 1e-9);
 }
 
 TEST_F (Block, MixZeroGivesEachChannelItsInputDelayedByTheReportedLatency)
@@ -229,9 +229,9 @@ TEST_F (Block, RunawayGuardTripsAtSixtyFour)
         // the spike reaches the guard inside this block. A not-a-number input
         // reaches the engine as 0 and must not trip it.
         run (512, [&c] (int, int i) { return i == 10 ? c.level : 0.0f; });
-        EXPECT_EQ (active().writePosition, c.trips ? 0 : 512);
+        EXPECT_EQ (active().history.writePosition, c.trips ? 0 : 512);
         for (const auto& engine : p.engines)
-            EXPECT_EQ (engine.writePosition == 0, c.trips || &engine != &active());
+            EXPECT_EQ (engine.history.writePosition == 0, c.trips || &engine != &active());
         if (c.trips)
         {
             EXPECT_EQ (p.wetMono[10], 64.0f) << "the dry mono input replaces the wet signal";
@@ -303,7 +303,7 @@ TEST_F (Block, BlocksLongerThanPreparedGrowTheWorkBuffers)
     run (20000, [] (int, int i) { return 0.1f * std::sin (static_cast<float> (i) * 0.03f); });
     EXPECT_GE (p.dryMono.size(), 20000u);
     EXPECT_EQ (p.wetMono.size(), p.dryMono.size());
-    EXPECT_EQ (active().writePosition, 20000);
+    EXPECT_EQ (active().history.writePosition, 20000);
 }
 
 TEST (BlockPartition, OutputDoesNotDependOnHowTheHostCutsBlocks)
@@ -313,17 +313,38 @@ TEST (BlockPartition, OutputDoesNotDependOnHowTheHostCutsBlocks)
     v.vibratoCents = 40.0;
     const auto input = renderVoice (v, { { 0.6, 200.0, 260.0 }, { 0.1, 0.0, 0.0 }, { 0.4, 310.0, 290.0 } });
 
-    std::vector<float> reference;
-    for (const int blockSize : { 512, 1, 37, 4096 })
+    // A switch of the voice range happens between two runs, so that it falls on
+    // the same sample whatever the block size.
+    struct Case { bool studio; int switchTo; const char* what; };
+    constexpr Case cases[] = {
+        { false, -1, "Live, formant stage at work" },
+        { true, -1, "Studio" },
+        { false, 0, "Live, then the soprano engine" },
+        { true, 2, "Studio, then the low engine" },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (blockSize);
-        ZelfinAudioProcessor p;
-        setPlain (p, "transpose", -5.0f);
-        p.prepareToPlay (48000, 512);
-        const auto output = processMono (p, input, blockSize);
-        if (reference.empty())
-            reference = output;
-        else
-            EXPECT_EQ (output, reference);
+        SCOPED_TRACE (c.what);
+        std::vector<float> reference;
+        for (const int blockSize : { 512, 1, 37, 4096 })
+        {
+            SCOPED_TRACE (blockSize);
+            ZelfinAudioProcessor p;
+            setPlain (p, "transpose", -5.0f);
+            setPlain (p, "mode", c.studio ? 1.0f : 0.0f);
+            p.prepareToPlay (48000, 512);
+
+            const auto half = static_cast<std::ptrdiff_t> (input.size() / 2 + 123);
+            auto output = processMono (p, { input.begin(), input.begin() + half }, blockSize);
+            if (c.switchTo >= 0)
+                setPlain (p, "voice", static_cast<float> (c.switchTo));
+            const auto rest = processMono (p, { input.begin() + half, input.end() }, blockSize);
+            output.insert (output.end(), rest.begin(), rest.end());
+
+            if (reference.empty())
+                reference = output;
+            else
+                EXPECT_EQ (output, reference);
+        }
     }
 }

@@ -76,27 +76,33 @@ double sinusoidAmplitude (const std::vector<double>& track, double stepSeconds, 
 }
 }
 
-TEST (LiveQuality, HeldNoteOffPitchLandsOnTheNearestNote)
+// Both modes, one table: Studio's grains keep the period a little tighter.
+TEST (CorrectionQuality, HeldNoteOffPitchLandsOnTheNearestNote)
 {
-    struct Case { double sampleRate; int voice; double sungNote; int target; const char* what; };
+    struct Case { bool studio; double sampleRate; int voice; double sungNote; int target; double toleranceCents; const char* what; };
     constexpr Case cases[] = {
-        { 48000, 0, 69.35, 69, "soprano, A4 35 cents sharp" },
-        { 44100, 0, 78.62, 79, "soprano, G5 38 cents flat, 44.1 kHz" },
-        { 44100, 1, 56.62, 57, "alto/tenor, A3 38 cents flat, 44.1 kHz" },
-        { 96000, 1, 64.33, 64, "alto/tenor, E4 33 cents sharp, 96 kHz" },
-        { 96000, 2, 45.32, 45, "low male, A2 32 cents sharp, 96 kHz" },
-        { 48000, 2, 40.65, 41, "low male, F2 35 cents flat" },
+        { false, 48000, 0, 69.35, 69, 3.0, "Live, soprano, A4 35 cents sharp" },
+        { false, 44100, 0, 78.62, 79, 3.0, "Live, soprano, G5 38 cents flat, 44.1 kHz" },
+        { false, 44100, 1, 56.62, 57, 3.0, "Live, alto/tenor, A3 38 cents flat, 44.1 kHz" },
+        { false, 96000, 1, 64.33, 64, 3.0, "Live, alto/tenor, E4 33 cents sharp, 96 kHz" },
+        { false, 96000, 2, 45.32, 45, 3.0, "Live, low male, A2 32 cents sharp, 96 kHz" },
+        { false, 48000, 2, 40.65, 41, 3.0, "Live, low male, F2 35 cents flat" },
+        { true, 48000, 0, 69.35, 69, 2.0, "Studio, soprano, A4 35 cents sharp" },
+        { true, 44100, 1, 56.62, 57, 2.0, "Studio, alto/tenor, A3 38 cents flat, 44.1 kHz" },
+        { true, 96000, 1, 64.33, 64, 2.0, "Studio, alto/tenor, E4 33 cents sharp, 96 kHz" },
+        { true, 48000, 2, 40.65, 41, 2.0, "Studio, low male, F2 35 cents flat" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         Sung s (c.sampleRate, c.voice, 20.0f);
+        setPlain (s.p, "mode", c.studio ? 1.0f : 0.0f);
         const double hz = noteToHz (c.sungNote);
         const auto input = renderVoice (s.voice(), { { 0.05, 0.0, 0.0 }, { 1.0, hz, hz } });
         const auto output = processMono (s.p, input, blockSize);
 
         // 20 ms retune: after 300 ms the glide has long settled.
-        EXPECT_NEAR (centsBetween (s.pitchBetween (output, 0.4, 1.0), noteToHz (c.target)), 0.0, 3.0);
+        EXPECT_NEAR (centsBetween (s.pitchBetween (output, 0.4, 1.0), noteToHz (c.target)), 0.0, c.toleranceCents);
         EXPECT_NEAR (centsBetween (s.pitchBetween (input, 0.4, 1.0), hz), 0.0, 3.0) << "the meter reads the input";
     }
 }

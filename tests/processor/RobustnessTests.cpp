@@ -1,13 +1,19 @@
 // Hostile audio through processBlock with block sizes that change every block.
 // The ordinary run is short; ZELFIN_ROBUSTNESS_SECONDS sets a longer one (the
 // "long" CTest label runs 60 s per case).
+//
+// The processor's last clamp keeps any output finite and bounded whatever the
+// engine does, so these tests look at the engine itself: its output before the
+// clamp, the runaway guard, and the pitch it corrects once the trouble is over.
 
 #include "processor/ZelfinAudioProcessor.h"
+#include "support/PitchEstimator.h"
 #include "support/ProcessorHarness.h"
 #include "support/SyntheticVoice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -22,7 +28,23 @@ double runSeconds()
 {
     const char* text = std::getenv ("ZELFIN_ROBUSTNESS_SECONDS");
     const double seconds = text != nullptr ? std::atof (text) : 0.0;
-    return seconds > 0.0 ? seconds : 8.0;
+    // Two eight-second rounds of trouble, each followed by a clean second.
+    return seconds > 0.0 ? seconds : 17.0;
+}
+
+// The hostile run flips between Live and Studio in the middle of each round of
+// trouble, so that the clean seconds alternate between the modes.
+bool studioAt (int64_t sample, double sampleRate)
+{
+    const auto second = static_cast<int> (static_cast<double> (sample) / sampleRate);
+    return second >= 4 && ((second - 4) / 8) % 2 == 0;
+}
+
+// Distance of a pitch from the nearest equal-tempered note, in cents.
+double centsOffNote (double hz)
+{
+    const double cents = centsBetween (hz, 440.0);
+    return std::abs (cents - 100.0 * std::round (cents / 100.0));
 }
 
 struct Lcg
@@ -36,7 +58,8 @@ struct Lcg
 class HostileSignal
 {
 public:
-    explicit HostileSignal (double rate) : sampleRate (rate), voice (makeVoice (rate)) {}
+    // The voice glides a third either side of centreHz, inside the engine's range.
+    HostileSignal (double rate, double centreHz) : sampleRate (rate), centre (centreHz), voice (makeVoice (rate)) {}
 
     float next()
     {
@@ -44,7 +67,7 @@ public:
         const auto inSecond = static_cast<int> (sample % static_cast<int64_t> (sampleRate));
         const double t = static_cast<double> (sample) / sampleRate;
         ++sample;
-        const float sung = voice.next (second % 2 == 0 ? 180.0 + 60.0 * std::sin (t) : 0.0);
+        const float sung = voice.next (second % 2 == 0 ? centre * (1.0 + 0.33 * std::sin (t)) : 0.0);
 
         constexpr float inf = std::numeric_limits<float>::infinity();
         switch (second % 8)
@@ -71,19 +94,20 @@ private:
     {
         VoiceSettings v;
         v.sampleRateHz = rate;
-        v.vibratoCents = 50.0;
+        v.vibratoCents = 20.0;
         v.breath = 0.05;
         return SyntheticVoice (v);
     }
 
     double sampleRate;
+    double centre;
     SyntheticVoice voice;
     Lcg noise;
     int64_t sample = 0;
 };
 }
 
-TEST (Robustness, HostileInputKeepsTheOutputFiniteAndClamped)
+TEST (Robustness, HostileInputNeverBreaksTheEngineAndTheCorrectionComesBack)
 {
     const double seconds = runSeconds();
     // Throat and transpose at their extremes drive the formant stage and the
@@ -106,17 +130,22 @@ TEST (Robustness, HostileInputKeepsTheOutputFiniteAndClamped)
         setPlain (p, "throat", c.throat);
         p.prepareToPlay (c.sampleRate, 512);
 
-        HostileSignal signal (c.sampleRate);
+        constexpr double centreHz[] = { 330.0, 180.0, 110.0 };   // soprano, alto / tenor, low male
+        HostileSignal signal (c.sampleRate, centreHz[c.voice]);
         Lcg sizes;
         juce::AudioBuffer<float> buffer (2, maxBlock);
         juce::MidiBuffer midi;
         const auto total = static_cast<int64_t> (seconds * c.sampleRate);
-        int64_t done = 0;
-        int badSamples = 0;
+        std::vector<float> output;
+        output.reserve (static_cast<size_t> (total) + maxBlock);
+        int64_t done = 0, lastAbsurd = -total;
+        int nonFiniteEngineSamples = 0, tripsOnSaneInput = 0;
+        // An absurd sample reaches the engine's output a latency later, and a
+        // Studio grain can carry it a few periods further.
+        const auto absurdReach = static_cast<int64_t> (0.1 * c.sampleRate);
         while (done < total)
         {
-            // The second half runs in Studio mode.
-            *p.modeParam = done > total / 2 ? 1.0f : 0.0f;
+            *p.modeParam = studioAt (done, c.sampleRate) ? 1.0f : 0.0f;
             const int n = 1 + static_cast<int> (sizes.next() % maxBlock);
             buffer.setSize (2, n, false, false, true);
             for (int i = 0; i < n; ++i)
@@ -124,18 +153,47 @@ TEST (Robustness, HostileInputKeepsTheOutputFiniteAndClamped)
                 const float x = signal.next();
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, -0.5f * x);
+                if (! (std::abs (x) < 64.0f))   // non-finite samples too
+                    lastAbsurd = done + i;
             }
+            const bool saneInput = done + n - lastAbsurd > absurdReach + n;
             p.processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
+
+            // A tripped guard leaves every engine reset and the dry input as the
+            // wet signal; otherwise wetMono is the engine's own output.
+            const bool tripped = p.engines[static_cast<size_t> (c.voice)].history.writePosition == 0;
+            if (tripped)
+                tripsOnSaneInput += saneInput ? 1 : 0;
+            else
                 for (int i = 0; i < n; ++i)
-                {
-                    const float y = buffer.getSample (ch, i);
-                    badSamples += (std::isfinite (y) && std::abs (y) <= 8.0f) ? 0 : 1;
-                }
+                    nonFiniteEngineSamples += std::isfinite (p.wetMono[static_cast<size_t> (i)]) ? 0 : 1;
+
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
             done += n;
         }
-        EXPECT_EQ (badSamples, 0);
+        EXPECT_EQ (nonFiniteEngineSamples, 0);
+        EXPECT_EQ (tripsOnSaneInput, 0) << "the runaway guard only answers absurd input, within 100 ms of it";
         EXPECT_TRUE (std::isfinite (p.inputLevel.load()));
+
+        // Every round of trouble ends in a clean second of voice: within it the
+        // output must sing whole notes again. The second half of that second
+        // is measured in 40 ms windows by the tests' own pitch meter.
+        for (int second = 8; second + 1 <= static_cast<int> (seconds); second += 8)
+        {
+            SCOPED_TRACE (testing::Message() << "clean second " << second << (studioAt (static_cast<int64_t> (second * c.sampleRate), c.sampleRate) ? ", Studio" : ", Live"));
+            const auto window = static_cast<int> (0.04 * c.sampleRate);
+            const auto track = pitchTrack (output, static_cast<int> ((second + 0.5) * c.sampleRate),
+                                           static_cast<int> ((second + 1.0) * c.sampleRate), window, window / 2,
+                                           c.sampleRate, 50.0, 2000.0);
+            std::vector<double> offNote;
+            for (const double hz : track)
+                if (hz > 0.0)
+                    offNote.push_back (centsOffNote (hz));
+            ASSERT_GE (offNote.size(), track.size() * 3 / 4) << "the voice is back";
+            std::sort (offNote.begin(), offNote.end());
+            // Uncorrected, the gliding voice lies 25 cents off a note in the median.
+            EXPECT_LT (offNote[offNote.size() / 2], 12.0) << "median distance from a whole note, cents";
+        }
     }
 }
 
@@ -178,10 +236,10 @@ TEST (Robustness, CleanVowelsNeverTripTheRunawayGuard)
             {
                 for (int ch = 0; ch < 2; ++ch)
                     buffer.copyFrom (ch, 0, input.data() + start, 512);
-                const auto before = engine.writePosition;
+                const auto before = engine.history.writePosition;
                 p.processBlock (buffer, midi);
                 // The guard resets the engines after the block's run.
-                trips += engine.writePosition == before + 512 ? 0 : 1;
+                trips += engine.history.writePosition == before + 512 ? 0 : 1;
             }
             EXPECT_EQ (trips, 0) << (studio ? "Studio" : "Live");
         }

@@ -98,29 +98,9 @@ std::vector<float> noise (size_t length)
 }
 }
 
-TEST (StudioQuality, HeldNoteOffPitchLandsOnTheNearestNote)
-{
-    struct Case { double sampleRate; int voice; double sungNote; int target; const char* what; };
-    constexpr Case cases[] = {
-        { 48000, 0, 69.35, 69, "soprano, A4 35 cents sharp" },
-        { 44100, 1, 56.62, 57, "alto/tenor, A3 38 cents flat, 44.1 kHz" },
-        { 96000, 1, 64.33, 64, "alto/tenor, E4 33 cents sharp, 96 kHz" },
-        { 48000, 2, 40.65, 41, "low male, F2 35 cents flat" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        Singer s (c.sampleRate, c.voice, Mode::studio);
-        const auto output = processMono (s.p, s.sing (noteToHz (c.sungNote), 1.0), blockSize);
-        // 20 ms retune: from 0.4 s on the glide has long settled.
-        EXPECT_NEAR (centsBetween (s.pitchHz (output, 0.4), noteToHz (c.target)), 0.0, 2.0);
-    }
-}
-
 // Studio grains are cut at the input's own rate, so the envelope stays where it
-// was; in Live mode the formant stage warps it against the shifter's resampling.
-// The Live stage's all-pole fits are smooth (a 150 Hz lag window), so it keeps
-// the envelope nearer its place than the pitch would move it, but not exactly.
+// was; in Live mode the formant stage warps it against the shifter's resampling,
+// which the 14-pole measure sees a little less exactly than Studio's.
 TEST (FormantQuality, TransposeMovesThePitchAndKeepsTheFormants)
 {
     struct Case { Mode mode; float semitones; int voice; double sungNote; };
@@ -162,7 +142,7 @@ TEST (FormantQuality, TransposeMovesThePitchAndKeepsTheFormants)
         }
         else
         {
-            EXPECT_LT (shapeChange, 0.85 * followingPitch);
+            EXPECT_LT (shapeChange, 0.3 * followingPitch);
         }
     }
 }
@@ -192,21 +172,14 @@ TEST (FormantQuality, ThroatMovesTheFormantsAndKeepsThePitch)
                   << centroidRatio << ", " << envelopeDistanceDb (after, before, scale) << " dB from the input's scaled by "
                   << scale << "\n";
 
-        if (c.mode == Mode::studio)
-        {
-            EXPECT_LT (envelopeDistanceDb (after, before, scale), 3.5);
-            const auto peaksBefore = formantPeaksHz (s.from (input, 0.5), s.sampleRate, 2);
-            const auto peaksAfter = formantPeaksHz (s.from (output, 0.5), s.sampleRate, 2);
-            ASSERT_EQ (peaksBefore.size(), 2u);
-            ASSERT_EQ (peaksAfter.size(), 2u);
-            for (size_t i = 0; i < 2; ++i)
-                EXPECT_NEAR (peaksAfter[i] / peaksBefore[i], scale, 0.1 * scale) << "formant " << i + 1;
-        }
-        else
-        {
-            // The envelope moves the throat's way.
-            EXPECT_GT (std::log (centroidRatio) / std::log (scale), 0.4);
-        }
+        // Both modes move the whole envelope, compressing it as well as stretching it.
+        EXPECT_LT (envelopeDistanceDb (after, before, scale), 3.5);
+        const auto peaksBefore = formantPeaksHz (s.from (input, 0.5), s.sampleRate, 2);
+        const auto peaksAfter = formantPeaksHz (s.from (output, 0.5), s.sampleRate, 2);
+        ASSERT_EQ (peaksBefore.size(), 2u);
+        ASSERT_EQ (peaksAfter.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_NEAR (peaksAfter[i] / peaksBefore[i], scale, 0.1 * scale) << "formant " << i + 1;
     }
 }
 

@@ -1,13 +1,31 @@
-#include "CorrectionEngine.h"
+#include "PitchDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace zelfin
 {
 
 namespace
 {
+    // The detector runs near 12 kHz whatever the host rate: enough bandwidth for
+    // the sung fundamental and its low harmonics, a quarter of the work at 48 kHz.
+    constexpr double detectorRateHz = 12000.0;
+    constexpr int32_t decimatedHistory = 4096;
+
+    // Two sections with these Q values make a fourth-order Butterworth response.
+    constexpr double butterworthQ1 = 0.5412, butterworthQ2 = 1.3066;
+    // The high-pass sits just under the lowest sung note of the range.
+    constexpr double highPassShare = 0.85;
+    // Anti-alias cutoff: below Nyquist of the host rate and of the decimated rate.
+    constexpr double nyquistShare = 0.45, decimatedCutoffShare = 0.38;
+
+    constexpr double yinHopSeconds = 0.0025;
+    // Spare samples after the longest YIN frame.
+    constexpr int32_t yinFrameSpare = 4;
+
     // YIN thresholds rise with "tracking": a looser tracker accepts breathier frames.
     constexpr double absoluteThresholdBase = 0.05, absoluteThresholdPerTracking = 0.2;
     constexpr double lockThresholdBase = 0.3, lockThresholdPerTracking = 0.2;
@@ -67,6 +85,66 @@ namespace
         return (s0 + s1) + (s2 + s3);
     }
 
+    // Four doubles side by side. On the baseline x86-64 the compiler splits them
+    // into pairs; on machines with AVX2 (chosen when the program starts) they
+    // fill one register. Both give the same results: no fused multiply-add.
+    using Double4 = double __attribute__ ((vector_size (32)));
+    using Float4 = float __attribute__ ((vector_size (16)));
+
+    // The differences a[j] - b[j + lag] of four neighbouring lags, in the input
+    // type, widened to double: the same value sumOfSquaredDifferences forms.
+    inline __attribute__ ((always_inline)) void differences4 (const double* a, const double* b, int j, Double4& d) noexcept
+    {
+        Double4 y;
+        std::memcpy (&y, b + j, sizeof y);
+        d = Double4 { a[j], a[j], a[j], a[j] } - y;
+    }
+
+    inline __attribute__ ((always_inline)) void differences4 (const float* a, const float* b, int j, Double4& d) noexcept
+    {
+        Float4 y;
+        std::memcpy (&y, b + j, sizeof y);
+        d = __builtin_convertvector (Float4 { a[j], a[j], a[j], a[j] } - y, Double4);
+    }
+
+    // sumOfSquaredDifferences of a against b, b + 1, .. b + 7 at once, lags
+    // side by side in vector registers. Every lag keeps its own four running
+    // sums in the same order, so each result is bit for bit the one that a lag
+    // alone gives.
+    template <typename Sample>
+    __attribute__ ((target_clones ("avx2", "default")))
+    void sumsOfSquaredDifferences8 (const Sample* a, const Sample* b, int n, double* sums) noexcept
+    {
+        // Running sums by j mod 4, as the one-lag loop keeps them.
+        Double4 low[4] {}, high[4] {};
+        Double4 l, h;
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q)
+            {
+                differences4 (a, b, j + q, l);
+                differences4 (a, b + 4, j + q, h);
+                low[q] += l * l;
+                high[q] += h * h;
+            }
+        }
+        for (; j < n; ++j)
+        {
+            differences4 (a, b, j, l);
+            differences4 (a, b + 4, j, h);
+            low[0] += l * l;
+            high[0] += h * h;
+        }
+        const Double4 lowSum = (low[0] + low[1]) + (low[2] + low[3]), highSum = (high[0] + high[1]) + (high[2] + high[3]);
+        for (int k = 0; k < 4; ++k)
+        {
+            sums[k] = lowSum[k];
+            sums[k + 4] = highSum[k];
+        }
+    }
+
     double median3 (double a, double b, double c) noexcept
     {
         return std::max (std::min (a, b), std::min (std::max (a, b), c));
@@ -82,43 +160,83 @@ namespace
     }
 }
 
+void PitchDetector::prepare (double sampleRateHz, VoiceRange range)
+{
+    const double sr = sampleRateHz;
+    maxPeriod = sr / range.minHz;
+    minPeriod = sr / range.maxHz;
+
+    highPass1.setHighPass (sr, highPassShare * range.minHz, butterworthQ1);
+    highPass2.setHighPass (sr, highPassShare * range.minHz, butterworthQ2);
+
+    decimation = std::max (static_cast<int32_t> (std::lround (sr / detectorRateHz)), 1);
+    decimatedRate = sr / decimation;
+    const double lowPassHz = std::min (nyquistShare * sr, decimatedCutoffShare * decimatedRate);
+    lowPass1.setLowPass (sr, lowPassHz, butterworthQ1);
+    lowPass2.setLowPass (sr, lowPassHz, butterworthQ2);
+
+    decimatedRingSize = decimatedHistory;
+    decimatedRingMask = decimatedRingSize - 1;
+    decimatedRing.assign (static_cast<size_t> (decimatedRingSize), 0.0f);
+
+    minLag = std::max (static_cast<int32_t> (std::floor (decimatedRate / range.maxHz)), 2);
+    maxLag = static_cast<int32_t> (std::ceil (decimatedRate / range.minHz)) + 2;
+    yinWindow = maxLag;
+    yinHop = std::max (static_cast<int32_t> (std::lround (yinHopSeconds * decimatedRate)), 1);
+
+    yinFrame.assign (static_cast<size_t> (yinWindow + maxLag + yinFrameSpare), 0.0);
+    yinDifference.assign (static_cast<size_t> (maxLag + 2), 0.0);
+    yinCmnd.assign (static_cast<size_t> (maxLag + 2), 0.0);
+
+    reset();
+}
+
+// The tracker's onset memory (pendingOnsetLogPeriod) and firstVoicedFrame
+// survive a reset.
+void PitchDetector::reset() noexcept
+{
+    std::fill (decimatedRing.begin(), decimatedRing.end(), 0.0f);
+    for (auto* filter : { &highPass1, &highPass2, &lowPass1, &lowPass2 })
+        filter->clearState();
+
+    decimatedWritePosition = 0;
+    decimationPhase = 0;
+    hopPhase = 0;
+    voiced = false;
+    period = 0.5 * maxPeriod;
+    unvoicedRun = 0;
+    logPeriodHistory1 = logPeriodHistory2 = 0.0;
+}
+
 // Per input sample: the rings the shifters read, the analysis filters, and the
 // decimated copy the detector works on. Every yinHop decimated samples a hop is
 // due; it is analysed once the decimated history holds a whole YIN frame.
-void CorrectionEngine::writeAnalysisSample (float input, float shifterSource) noexcept
+PitchDetector::Hop PitchDetector::process (float input, float shifterSource, InputHistory& history) noexcept
 {
-    const auto slot = static_cast<size_t> (writePosition & ringMask);
-    inputRing[slot] = std::isfinite (shifterSource) ? shifterSource : input;
-
     const double highPassed = highPass2.process (highPass1.process (input));
-    analysisRing[slot] = static_cast<float> (highPassed);
-    ++writePosition;
+    history.write (std::isfinite (shifterSource) ? shifterSource : input, static_cast<float> (highPassed));
 
     const double lowPassed = lowPass2.process (lowPass1.process (highPassed));
 
     if (++decimationPhase < decimation)
-        return;
+        return Hop::none;
 
     decimationPhase = 0;
     decimatedRing[static_cast<size_t> (decimatedWritePosition & decimatedRingMask)] = static_cast<float> (lowPassed);
     ++decimatedWritePosition;
 
     if (++hopPhase < yinHop)
-        return;
+        return Hop::none;
 
     hopPhase = 0;
-    if (decimatedWritePosition >= yinWindow + maxLag)
-        analyseHop();
-    closeHop();
+    if (decimatedWritePosition < yinWindow + maxLag)
+        return Hop::due;
+
+    detectPitch (history);
+    return Hop::analysed;
 }
 
-void CorrectionEngine::analyseHop() noexcept
-{
-    detectPitch();
-    updateCorrection();
-}
-
-double CorrectionEngine::refinePeriod (double yinPeriod) const noexcept
+double PitchDetector::refinePeriod (double yinPeriod, const InputHistory& history) const noexcept
 {
     const int lo = std::max (static_cast<int> (std::floor (yinPeriod)) - decimation - refinementMargin, 2);
     const int hi = std::min (static_cast<int> (std::ceil (yinPeriod)) + decimation + refinementMargin,
@@ -127,7 +245,7 @@ double CorrectionEngine::refinePeriod (double yinPeriod) const noexcept
         return yinPeriod;
 
     const auto window = static_cast<int> (std::min (static_cast<double> (yinWindow) * decimation, maxPeriod));
-    const int64_t start = writePosition - window - hi - 1;
+    const int64_t start = history.writePosition - window - hi - 1;
     if (start < 0)
         return yinPeriod;
 
@@ -136,16 +254,19 @@ double CorrectionEngine::refinePeriod (double yinPeriod) const noexcept
 
     // The stretch compared is contiguous in the ring but for the few hops where
     // it wraps round the end; those take the slower masked reads.
-    const auto first = static_cast<size_t> (start & ringMask);
-    if (first + static_cast<size_t> (window + lo + lags) <= analysisRing.size())
+    const auto first = static_cast<size_t> (start & history.ringMask);
+    if (first + static_cast<size_t> (window + lo + lags) <= history.analysisRing.size())
     {
-        const float* segment = analysisRing.data() + first;
-        for (int l = 0; l < lags; ++l)
+        const float* segment = history.analysisRing.data() + first;
+        int l = 0;
+        for (; l + 8 <= lags; l += 8)
+            sumsOfSquaredDifferences8 (segment, segment + lo + l, window, sums.data() + l);
+        for (; l < lags; ++l)
             sums[static_cast<size_t> (l)] = sumOfSquaredDifferences (segment, segment + lo + l, window);
     }
     else
     {
-        const auto at = [this] (int64_t position) { return analysisRing[static_cast<size_t> (position & ringMask)]; };
+        const auto at = [&history] (int64_t position) { return history.analysisAt (position); };
         for (int l = 0; l < lags; ++l)
         {
             double sum = 0.0;
@@ -177,7 +298,7 @@ double CorrectionEngine::refinePeriod (double yinPeriod) const noexcept
 // The detection part of a hop: a YIN analysis of the decimated frame, steered
 // by the held period, refined at the full rate, then the tracker that confirms
 // onsets, smooths with a three-point median and holds over short dropouts.
-void CorrectionEngine::detectPitch() noexcept
+void PitchDetector::detectPitch (const InputHistory& history) noexcept
 {
     const int frameLength = yinWindow + maxLag;
     double energy = 0.0;
@@ -191,8 +312,11 @@ void CorrectionEngine::detectPitch() noexcept
     const double rms = std::sqrt (energy / frameLength);
 
     const double* frame = yinFrame.data();
-    for (int tau = 1; tau <= maxLag; ++tau)
-        yinDifference[static_cast<size_t> (tau)] = sumOfSquaredDifferences (frame, frame + tau, yinWindow);
+    int differenceLag = 1;
+    for (; differenceLag + 7 <= maxLag; differenceLag += 8)
+        sumsOfSquaredDifferences8 (frame, frame + differenceLag, yinWindow, yinDifference.data() + differenceLag);
+    for (; differenceLag <= maxLag; ++differenceLag)
+        yinDifference[static_cast<size_t> (differenceLag)] = sumOfSquaredDifferences (frame, frame + differenceLag, yinWindow);
 
     yinCmnd[0] = 1.0;
     double runningSum = 0.0;
@@ -203,9 +327,9 @@ void CorrectionEngine::detectPitch() noexcept
         yinCmnd[t] = runningSum > 0.0 ? tau * yinDifference[t] / runningSum : 1.0;
     }
 
-    const double tracking = std::clamp (settings.tracking, 0.0, 1.0);
-    const double absoluteThreshold = absoluteThresholdBase + absoluteThresholdPerTracking * tracking;
-    const double lockThreshold = lockThresholdBase + lockThresholdPerTracking * tracking;
+    const double t = std::clamp (tracking, 0.0, 1.0);
+    const double absoluteThreshold = absoluteThresholdBase + absoluteThresholdPerTracking * t;
+    const double lockThreshold = lockThresholdBase + lockThresholdPerTracking * t;
     const auto cmnd = [this] (int lag) { return yinCmnd[static_cast<size_t> (lag)]; };
 
     int candidateLag = -1;
@@ -253,7 +377,7 @@ void CorrectionEngine::detectPitch() noexcept
     if (candidateLag >= 1 && rms > voicingRms)
     {
         const double lag = candidateLag + parabolicOffset (cmnd (candidateLag - 1), cmnd (candidateLag), cmnd (candidateLag + 1));
-        candidatePeriod = refinePeriod (decimation * lag);
+        candidatePeriod = refinePeriod (decimation * lag, history);
 
         // Written so that a period that is not a number fails too.
         const bool inLimits = candidatePeriod >= acceptMinShare * minPeriod && candidatePeriod <= acceptMaxShare * maxPeriod;
@@ -311,8 +435,8 @@ void CorrectionEngine::detectPitch() noexcept
     unvoicedRun = 0;
 }
 
-// Runs on every due hop, analysed or not: nothing non-finite survives a hop.
-void CorrectionEngine::closeHop() noexcept
+// Runs on every due hop, analysed or not: no non-finite period survives a hop.
+void PitchDetector::closeHop() noexcept
 {
     if (! (std::isfinite (period) && period > 0.0))
     {
@@ -320,10 +444,6 @@ void CorrectionEngine::closeHop() noexcept
         voiced = false;
         logPeriodHistory1 = logPeriodHistory2 = 0.0;
     }
-    if (! std::isfinite (pitchRatio))
-        pitchRatio = 1.0;
-    if (! std::isfinite (smoothedCorrection))
-        smoothedCorrection = 0.0;
 }
 
 } // namespace zelfin
