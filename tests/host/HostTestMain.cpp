@@ -25,6 +25,8 @@ public:
         for (auto& a : arguments)
             argv.push_back (a.data());
         int argc = (int) argv.size();
+        // GoogleTest moves the list's end marker when it takes out its own flags.
+        argv.push_back (nullptr);
 
         testing::InitGoogleTest (&argc, argv.data());
         setApplicationReturnValue (RUN_ALL_TESTS());
