@@ -2,6 +2,9 @@
 
 #include <BinaryData.h>
 
+#include <array>
+#include <optional>
+
 namespace zelfin
 {
 namespace
@@ -11,12 +14,50 @@ namespace
         return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
     }
 
-    // Width of the union of the glyph boxes of one unbounded line.
-    float lineWidth (const juce::String& text, const juce::Font& font)
+    // One unbounded line, its baseline starting at the origin, and the width
+    // of the union of its glyph boxes.
+    struct ShapedLine
     {
-        juce::GlyphArrangement line;
-        line.addLineOfText (font, text, 0.0f, 0.0f);
-        return line.getBoundingBox (0, -1, true).getWidth();
+        juce::GlyphArrangement glyphs;
+        float width = 0.0f;
+    };
+
+    ShapedLine shape (const juce::Font& font, const juce::String& text)
+    {
+        ShapedLine line;
+        line.glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        line.width = line.glyphs.getBoundingBox (0, -1, true).getWidth();
+        return line;
+    }
+
+    // Shaping costs more than drawing, and the editor draws the same captions
+    // at every repaint: each line is shaped once. Another thread drawing at the
+    // same moment shapes its own copy rather than wait.
+    ShapedLine shapeLine (const juce::String& text, const juce::Font& font)
+    {
+        // Enough for every caption on screen at once; the oldest entry goes first.
+        struct Entry
+        {
+            juce::Font font;
+            juce::String text;
+            ShapedLine line;
+        };
+        static std::array<std::optional<Entry>, 64> cache;
+        static size_t nextEntry = 0;
+        static juce::CriticalSection lock;
+
+        const juce::ScopedTryLock locked (lock);
+        if (! locked.isLocked())
+            return shape (font, text);
+
+        for (const auto& entry : cache)
+            if (entry.has_value() && entry->text == text && entry->font == font)
+                return entry->line;
+
+        auto& slot = cache[nextEntry];
+        nextEntry = (nextEntry + 1) % cache.size();
+        slot = Entry { font, text, shape (font, text) };
+        return slot->line;
     }
 }
 
@@ -50,7 +91,7 @@ juce::Point<float> getTrackedTextOrigin (const juce::String& text, juce::Rectang
                                          const juce::Font& font, float tracking, int justificationFlags)
 {
     const int gaps = juce::jmax (text.length() - 1, 0);
-    const float totalWidth = lineWidth (text, font) + (float) gaps * tracking;
+    const float totalWidth = shapeLine (text, font).width + (float) gaps * tracking;
 
     const juce::Justification justification (justificationFlags);
     float x = area.getX();
@@ -68,10 +109,9 @@ void drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectang
 {
     const auto origin = getTrackedTextOrigin (text, area, font, tracking, justificationFlags);
 
-    juce::GlyphArrangement line;
-    line.addLineOfText (font, text, origin.x, origin.y);
-    for (int i = 1; i < line.getNumGlyphs(); ++i)
-        line.getGlyph (i).moveBy ((float) i * tracking, 0.0f);
+    auto line = shapeLine (text, font).glyphs;
+    for (int i = 0; i < line.getNumGlyphs(); ++i)
+        line.getGlyph (i).moveBy (origin.x + (float) i * tracking, origin.y);
 
     line.draw (g);
 }

@@ -166,8 +166,13 @@ void ZelfinContent::resized()
 
 void ZelfinContent::tick()
 {
-    // Steps of the pitch feed and the displays come first once they exist.
+    pitchScreen.framesPerSecond = pullPitchRows();
+    pitchScreen.updateCentre();
+    pitchScreen.repaintIfChanged();
 
+    const bool voiced = isDisplayVoiced (ticksSinceVoiced);
+    noteReadout.setNotes (lastDetected, lastOutput, lastTarget, voiced);
+    noteKeyboard.currentPitchClass = getCurrentPitchClass (lastTarget, voiced);
     noteKeyboard.repaint();
 
     // Without notification: following the processor never applies a preset.
@@ -188,6 +193,13 @@ void ZelfinContent::tick()
 
     if (appliedLightTheme != lightTheme.load())
         showCurrentTheme();
+}
+
+double ZelfinContent::pullPitchRows()
+{
+    const auto& engine = audioProcessor.engines[static_cast<size_t> (audioProcessor.activeEngine.load())];
+    return zelfin::pullPitchRows (engine, history, { lastHistorySource, lastReadCount, ticksSinceVoiced,
+                                                     lastDetected, lastOutput, lastTarget });
 }
 
 void ZelfinContent::applyPreset (int index)

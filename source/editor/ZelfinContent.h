@@ -122,6 +122,10 @@ private:
     void resetNotesToScale();
     void toggleTheme();
 
+    // The pitch data feed, first step of every tick: copies the active
+    // engine's new rows into history and returns its rows per second.
+    double pullPitchRows();
+
     void applyPreset (int index);
     void showCurrentTheme();
     void repaintCaptionOf (juce::Component* slider);

@@ -145,7 +145,7 @@ void CorrectionEngine::publishRow (const PitchFrame& row) noexcept
     // The count wraps after 2^31 rows (62 days at 400 rows a second); the ring
     // index stays right because the ring length divides 2^32.
     const auto count = static_cast<uint32_t> (historyWriteCount.load (std::memory_order_relaxed));
-    pitchHistory[count & historyMask] = row;
+    storePitchRow (pitchHistory[count & historyMask], row);
     historyWriteCount.store (static_cast<int32_t> (count + 1u), std::memory_order_release);
 }
 

@@ -67,7 +67,8 @@ public:
 
     // The editor reads the history on its own thread: a row is complete before
     // the count that covers it is published (release), and readers load the
-    // count with acquire.
+    // count with acquire. Rows move through storePitchRow and loadPitchRow, so
+    // a slot reused while the editor still reads it is no data race.
     std::array<PitchFrame, historySize> pitchHistory {};
     std::atomic<int32_t> historyWriteCount { 0 };
 

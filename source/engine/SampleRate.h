@@ -12,6 +12,12 @@ constexpr double defaultSampleRateHz = 48000.0;
 constexpr double minSampleRateHz = 8000.0;
 constexpr double maxSampleRateHz = 384000.0;
 
+// The rates the engines are built for; at any other the processor corrects nothing.
+inline bool isSupportedSampleRate (double sampleRateHz) noexcept
+{
+    return std::isfinite (sampleRateHz) && sampleRateHz >= minSampleRateHz && sampleRateHz <= maxSampleRateHz;
+}
+
 inline double sanitiseSampleRate (double sampleRateHz) noexcept
 {
     if (! std::isfinite (sampleRateHz) || sampleRateHz <= 0.0)

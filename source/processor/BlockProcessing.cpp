@@ -1,5 +1,7 @@
 #include "ZelfinAudioProcessor.h"
 
+#include "ParameterLayout.h"
+
 #include <cmath>
 
 namespace
@@ -27,6 +29,21 @@ namespace
 // events act before the block's first sample, whatever their position.
 void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    processAudio (buffer, midiMessages, false);
+}
+
+// Bypassed, the engine keeps running and the notes keep being tracked, so a
+// switch either way is a crossfade between two signals that are in time.
+void ZelfinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    processAudio (buffer, midiMessages, true);
+}
+
+// A block longer than the work buffers is run in pieces that fit them, so the
+// audio thread never allocates: all pieces share the block's MIDI, parameter
+// snapshot and meter reading, and give the same output as one long run.
+void ZelfinAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed)
+{
     juce::ScopedNoDenormals noDenormals;
 
     const int numIn = getTotalNumInputChannels();
@@ -37,6 +54,11 @@ void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear (channel, 0, n);
 
     if (n == 0 || numIn == 0)
+        return;
+
+    // Before any prepareToPlay (a host breaking the protocol) or at a rate the
+    // engines cannot correct at, the input passes unchanged.
+    if (dryDelay.getNumSamples() == 0 || ! sampleRateSupported)
         return;
 
     updateHeldNotes (midiMessages);
@@ -50,18 +72,22 @@ void ZelfinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const zelfin::EngineControls controls { makeSettings(), heldMask,
                                             heldNoteOrder.empty() ? -1 : heldNoteOrder.back() };
 
-    if (dryMono.size() < static_cast<size_t> (n))
+    setOutputTargets (bypassed);
+
+    const int pieceSize = static_cast<int> (std::min (dryMono.size(), wetMono.size()));
+    float peak = 0.0f;
+    for (int start = 0; start < n; start += pieceSize)
     {
-        dryMono.resize (static_cast<size_t> (n));
-        wetMono.resize (static_cast<size_t> (n));
+        const int length = std::min (pieceSize, n - start);
+        peak = std::max (peak, mixDown (buffer, numIn, start, length));
+
+        engine.process (controls, dryMono.data(), wetMono.data(), length);
+
+        guardAgainstRunaway (length);
+        writeOutput (buffer, numIn, start, length, engine.getLatencySamples());
     }
 
-    mixDownAndMeter (buffer, numIn);
-
-    engine.process (controls, dryMono.data(), wetMono.data(), n);
-
-    guardAgainstRunaway (n);
-    writeOutput (buffer, numIn, engine.getLatencySamples());
+    inputLevel = std::max (inputLevel.load() * meterDecayPerBlock, peak);
 }
 
 // Reads the raw event bytes in place: no event is copied, so a long
@@ -115,7 +141,7 @@ zelfin::CorrectionEngine& ZelfinAudioProcessor::selectEngine()
             engine.studioMode = studio;
         engine.reset();
         latencyChanged = true;
-        triggerAsyncUpdate();
+        requestUpdate();
     }
     return engine;
 }
@@ -135,36 +161,35 @@ zelfin::CorrectionSettings ZelfinAudioProcessor::makeSettings() const noexcept
     for (size_t i = 0; i < noteParams.size(); ++i)
         if (noteParams[i]->load() > 0.5f)
             s.noteMask = static_cast<uint16_t> (s.noteMask | (1u << i));
-    s.midiMode = std::clamp (static_cast<int> (midiModeParam->load()), 0, 2);
+    s.midiMode = zelfin::clampedIndex (midiModeParam->load(), 2);
     s.referenceHz = concertPitchHz;
     return s;
 }
 
-// The mono input the engine hears, and the peak meter the editor shows. Samples
-// that are not finite do not move the meter: one infinity would pin it for good.
-void ZelfinAudioProcessor::mixDownAndMeter (const juce::AudioBuffer<float>& buffer, int numIn) noexcept
+// The mono input the engine hears, and its peak for the meter the editor
+// shows. Samples that are not finite do not count: one infinity would pin the
+// meter for good.
+float ZelfinAudioProcessor::mixDown (const juce::AudioBuffer<float>& buffer, int numIn, int start, int numSamples) noexcept
 {
-    const int n = buffer.getNumSamples();
     float* dry = dryMono.data();
-    std::fill (dry, dry + n, 0.0f);
+    std::fill (dry, dry + numSamples, 0.0f);
     for (int channel = 0; channel < numIn; ++channel)
     {
-        const float* in = buffer.getReadPointer (channel);
-        for (int j = 0; j < n; ++j)
+        const float* in = buffer.getReadPointer (channel, start);
+        for (int j = 0; j < numSamples; ++j)
             dry[j] += in[j];
     }
 
     const float scale = 1.0f / static_cast<float> (numIn);
     float peak = 0.0f;
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < numSamples; ++j)
     {
         dry[j] *= scale;
         const float magnitude = std::abs (dry[j]);
         if (std::isfinite (magnitude) && magnitude > peak)
             peak = magnitude;
     }
-
-    inputLevel = std::max (inputLevel.load() * meterDecayPerBlock, peak);
+    return peak;
 }
 
 // A runaway engine (a sample of 64 or more, or not a number) resets all three
@@ -183,33 +208,52 @@ void ZelfinAudioProcessor::guardAgainstRunaway (int n) noexcept
     }
 }
 
-void ZelfinAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numIn, int engineLatency) noexcept
+void ZelfinAudioProcessor::setOutputTargets (bool bypassed) noexcept
 {
-    const int n = buffer.getNumSamples();
+    smoothedOutputGain.setTargetValue (juce::Decibels::decibelsToGain (outputParam->load()));
+    smoothedMix.setTargetValue (mixParam->load() * static_cast<float> (perPercent));
+
+    // The first block after a prepare starts in the host's bypass state: a ramp
+    // there would fade in from a signal nobody heard.
+    const float bypassShare = bypassed ? 1.0f : 0.0f;
+    if (bypassStateKnown)
+        smoothedBypass.setTargetValue (bypassShare);
+    else
+        smoothedBypass.setCurrentAndTargetValue (bypassShare);
+    bypassStateKnown = true;
+}
+
+// Each channel: the corrected voice mixed with the channel's dry input, both at
+// the engine's latency, then crossfaded towards that delayed dry input alone
+// as far as the host bypasses. Fully bypassed, the output is the delayed input
+// sample for sample.
+void ZelfinAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numIn, int start, int numSamples,
+                                        int engineLatency) noexcept
+{
     const int length = dryDelay.getNumSamples();
     const int delay = std::clamp (engineLatency, 0, length - 1);
-
-    const float dB = outputParam->load();
-    smoothedOutputGain.setTargetValue (juce::Decibels::decibelsToGain (dB));
-    smoothedMix.setTargetValue (mixParam->load() * static_cast<float> (perPercent));
 
     const int channels = std::min (dryDelay.getNumChannels(), numIn);
     float* const* io = buffer.getArrayOfWritePointers();
     float* const* delayLine = dryDelay.getArrayOfWritePointers();
 
-    for (int l = 0; l < n; ++l)
+    for (int j = 0; j < numSamples; ++j)
     {
+        const int l = start + j;
         const float g = smoothedOutputGain.getNextValue();
         const float m = smoothedMix.getNextValue();
+        const float b = smoothedBypass.getNextValue();
         int readPos = dryDelayWritePos - delay;
         if (readPos < 0)
             readPos += length;
 
-        const float wet = wetMono[static_cast<size_t> (l)];
+        const float wet = wetMono[static_cast<size_t> (j)];
         for (int c = 0; c < channels; ++c)
         {
             delayLine[c][dryDelayWritePos] = io[c][l];
-            const float y = g * (m * wet + (1.0f - m) * delayLine[c][readPos]);
+            const float dry = delayLine[c][readPos];
+            const float processed = g * (m * wet + (1.0f - m) * dry);
+            const float y = (1.0f - b) * processed + b * dry;
             io[c][l] = std::isfinite (y) ? std::clamp (y, -outputLimit, outputLimit) : 0.0f;
         }
 

@@ -53,7 +53,7 @@ void ZelfinAudioProcessor::parameterChanged (const juce::String&, float)
     // Runs on whichever thread changed "key" or "scale", the audio thread
     // included: hand the rewrite to the message thread.
     keyScaleChanged = true;
-    triggerAsyncUpdate();
+    requestUpdate();
 }
 
 void ZelfinAudioProcessor::resetNoteTogglesAfterKeyChange()

@@ -1,5 +1,6 @@
 #include "ParameterLayout.h"
 
+#include "HostParameter.h"
 #include "ZelfinAudioProcessor.h"
 
 #include <iomanip>
@@ -74,21 +75,18 @@ juce::String formatDecibels (float value)
 juce::AudioProcessorValueTreeState::ParameterLayout ZelfinAudioProcessor::createParameterLayout()
 {
     using namespace zelfin;
-    using Float = juce::AudioParameterFloat;
-    using Attributes = juce::AudioParameterFloatAttributes;
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     const auto addChoice = [&layout] (const char* id, const char* name, const juce::StringArray& items, int defaultIndex)
     {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (makeParameterID (id), name, items, defaultIndex));
+        layout.add (HostParameter::choice (makeParameterID (id), name, items, defaultIndex));
     };
 
     const auto addFloat = [&layout] (const char* id, const char* name, juce::NormalisableRange<float> range,
-                                     float defaultValue, juce::String (*format) (float))
+                                     float defaultValue, HostParameter::Format format)
     {
-        const auto attributes = Attributes().withStringFromValueFunction ([format] (float v, int) { return format (v); });
-        layout.add (std::make_unique<Float> (makeParameterID (id), name, range, defaultValue, attributes));
+        layout.add (HostParameter::continuous (makeParameterID (id), name, range, defaultValue, format));
     };
 
     addChoice ("key", "Key", getKeyNames(), 0);
@@ -111,8 +109,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZelfinAudioProcessor::create
     addFloat ("output", "Output", { -12.0f, 12.0f, 0.1f, 1.0f }, 0.0f, formatDecibels);
 
     for (size_t i = 0; i < noteParamIds.size(); ++i)
-        layout.add (std::make_unique<juce::AudioParameterBool> (makeParameterID (noteParamIds[i]),
-                                                                "Note " + getKeyNames()[(int) i], true));
+        layout.add (HostParameter::toggle (makeParameterID (noteParamIds[i]), "Note " + getKeyNames()[(int) i], true));
 
     return layout;
 }

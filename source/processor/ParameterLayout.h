@@ -17,6 +17,15 @@ const juce::StringArray& getScaleNames();
 
 juce::ParameterID makeParameterID (const char* id);
 
+// The item index of a choice's raw value, truncated and clamped to
+// 0 .. highestIndex; a value that is not a number gives 0, never a bad cast.
+inline int clampedIndex (float rawValue, int highestIndex) noexcept
+{
+    if (! (rawValue >= 0.0f))
+        return 0;
+    return rawValue >= static_cast<float> (highestIndex) ? highestIndex : static_cast<int> (rawValue);
+}
+
 juce::String formatMilliseconds (float value);
 juce::String formatPercent (float value);
 juce::String formatSemitones (float value);

@@ -1,5 +1,6 @@
 #include "ZelfinAudioProcessor.h"
 
+#include "HostParameter.h"
 #include "KeySyncFile.h"
 #include "ParameterLayout.h"
 #include "editor/ZelfinAudioProcessorEditor.h"
@@ -14,6 +15,9 @@ namespace
     constexpr int minWorkSamples = 8192;
     // Spare samples per half of the dry delay beyond the longest block.
     constexpr int dryDelaySpare = 4;
+    // How often the message thread looks for work the audio thread handed
+    // over: a new latency reaches the host within about one screen refresh.
+    constexpr int handoverPollMs = 20;
 }
 
 juce::AudioProcessor::BusesProperties ZelfinAudioProcessor::makeBuses()
@@ -45,20 +49,34 @@ ZelfinAudioProcessor::ZelfinAudioProcessor()
 
     parameters.addParameterListener ("key", this);
     parameters.addParameterListener ("scale", this);
+    // The framework's listener list allocates a little on its first call. Make
+    // that call here, not on the audio thread at a host's first key change.
+    for (const auto* id : { "key", "scale" })
+    {
+        auto* parameter = parameters.getParameter (id);
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
+    keyScaleChanged = false;
+    cancelPendingUpdate();
+    for (auto* parameter : getParameters())
+        if (auto* hostParameter = dynamic_cast<zelfin::HostParameter*> (parameter))
+            hostParameter->reportCorrectionsTo (this);
 
     heldNoteOrder.reserve (midiNoteHeld.size());
 
-    prepareEngines (currentSampleRate);
+    prepareEngines (currentSampleRate, studioFlag());
     activeEngine = selectedVoice();
     reportLatency();
 
     pollKeySyncFile (true);
     startTimer (zelfin::keySyncPollMs);
+    handoverTimer.startTimer (handoverPollMs);
 }
 
 ZelfinAudioProcessor::~ZelfinAudioProcessor()
 {
     stopTimer();
+    handoverTimer.stopTimer();
     cancelPendingUpdate();
     parameters.removeParameterListener ("key", this);
     parameters.removeParameterListener ("scale", this);
@@ -73,12 +91,11 @@ int ZelfinAudioProcessor::studioFlag() const noexcept
 // selects an engine.
 int ZelfinAudioProcessor::selectedVoice() const noexcept
 {
-    return juce::jlimit (0, 2, static_cast<int> (voiceParam->load()));
+    return zelfin::clampedIndex (voiceParam->load(), 2);
 }
 
-void ZelfinAudioProcessor::prepareEngines (double sampleRate)
+void ZelfinAudioProcessor::prepareEngines (double sampleRate, int studio)
 {
-    const int studio = studioFlag();
     for (size_t i = 0; i < engines.size(); ++i)
     {
         auto& engine = engines[i];
@@ -94,7 +111,8 @@ void ZelfinAudioProcessor::prepareEngines (double sampleRate)
 void ZelfinAudioProcessor::reportLatency()
 {
     // The framework tells the host only when the value differs from the last one.
-    setLatencySamples (engines[static_cast<size_t> (activeEngine.load())].getLatencySamples());
+    const auto& engine = engines[static_cast<size_t> (activeEngine.load())];
+    setLatencySamples (sampleRateSupported ? engine.getLatencySamples() : 0);
 }
 
 int ZelfinAudioProcessor::getLatencyMs() const
@@ -104,14 +122,19 @@ int ZelfinAudioProcessor::getLatencyMs() const
 
 void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // The engines are still prepared at the nearest rate they know, so every
+    // member stays usable; they just never run at a rate they would mistune.
+    sampleRateSupported = zelfin::isSupportedSampleRate (sampleRate);
     currentSampleRate = zelfin::sanitiseSampleRate (sampleRate);
 
-    prepareEngines (currentSampleRate);
+    // Read once: the engines and the remembered mode must agree.
+    const int studio = studioFlag();
+    prepareEngines (currentSampleRate, studio);
     int maxStudioLatency = 0;
     for (const auto& engine : engines)
         maxStudioLatency = std::max (maxStudioLatency, engine.studioShifter.getLatencySamples());
 
-    lastStudioMode = studioFlag();
+    lastStudioMode = studio;
     activeEngine = selectedVoice();
     reportLatency();
 
@@ -133,6 +156,8 @@ void ZelfinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     smoothedOutputGain.setCurrentAndTargetValue (
         outputParam != nullptr ? juce::Decibels::decibelsToGain (outputParam->load()) : 1.0f);
     smoothedMix.setCurrentAndTargetValue (mixParam->load() * 0.01f);
+    smoothedBypass.reset (currentSampleRate, smoothingSeconds);
+    bypassStateKnown = false;
 
     midiNoteHeld.fill (false);
     heldNoteOrder.clear();
@@ -147,12 +172,36 @@ bool ZelfinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return layouts.getMainInputChannelSet() == output;
 }
 
+void ZelfinAudioProcessor::requestUpdate() noexcept
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+}
+
 void ZelfinAudioProcessor::handleAsyncUpdate()
 {
     if (latencyChanged.exchange (false))
         reportLatency();
 
     resetNoteTogglesAfterKeyChange();
+    tellHostOfCorrectedValues();
+}
+
+// A host that set a choice or toggle between its items, or a value that is not
+// finite, still shows what it set; this tells it what the parameter holds, as
+// an edit of its own, so that it reads back the value a restore would give.
+void ZelfinAudioProcessor::tellHostOfCorrectedValues()
+{
+    for (auto* parameter : getParameters())
+    {
+        auto* hostParameter = dynamic_cast<zelfin::HostParameter*> (parameter);
+        if (hostParameter == nullptr || ! hostParameter->takeCorrection())
+            continue;
+
+        hostParameter->beginChangeGesture();
+        hostParameter->sendValueChangedMessageToListeners (hostParameter->getValue());
+        hostParameter->endChangeGesture();
+    }
 }
 
 void ZelfinAudioProcessor::timerCallback()

@@ -26,6 +26,10 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using AudioProcessor::processBlock;
+    // The host's bypass: the input through the same dry delay, so it stays in
+    // time with the latency the host compensates.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -88,6 +92,13 @@ public:
     std::atomic<int32_t> lastScale { 0 };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedOutputGain { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedMix { 1.0f };
+    // Share of the delayed dry input in the output: 1 while the host bypasses.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedBypass { 0.0f };
+    // False until the first block after a prepare, which takes the bypass state without a ramp.
+    bool bypassStateKnown = false;
+    // False when the host's rate lies outside what the engines can correct at:
+    // the audio then passes unchanged and the latency is 0.
+    bool sampleRateSupported = true;
     std::atomic<float> inputLevel { 0.0f };
 
     std::atomic<float>* keyParam = nullptr;
@@ -109,21 +120,38 @@ private:
     static BusesProperties makeBuses();
     int studioFlag() const noexcept;
     int selectedVoice() const noexcept;
-    void prepareEngines (double sampleRate);
+    void prepareEngines (double sampleRate, int studio);
     void reportLatency();
+    void tellHostOfCorrectedValues();
+    // The asynchronous update at once when called on the message thread;
+    // from any other thread the handover timer picks the work up instead.
+    void requestUpdate() noexcept;
     void resetNoteTogglesAfterKeyChange();
 
     // Held by a state restore and tried by the note-toggle reset, so the two
     // never interleave their writes to the toggles.
     juce::CriticalSection noteResetLock;
 
+    // The audio thread only raises flags (latency, key and scale, corrected
+    // values): posting a message can make the framework's queue allocate and
+    // takes its lock. This timer runs the update for it on the message thread.
+    struct HandoverTimer final : juce::Timer
+    {
+        explicit HandoverTimer (ZelfinAudioProcessor& processor) : owner (processor) {}
+        void timerCallback() override { owner.handleAsyncUpdate(); }
+        ZelfinAudioProcessor& owner;
+    };
+    HandoverTimer handoverTimer { *this };
+
     // Steps of processBlock.
+    void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool bypassed);
     void updateHeldNotes (const juce::MidiBuffer& midiMessages) noexcept;
     zelfin::CorrectionEngine& selectEngine();
     zelfin::CorrectionSettings makeSettings() const noexcept;
-    void mixDownAndMeter (const juce::AudioBuffer<float>& buffer, int numIn) noexcept;
+    void setOutputTargets (bool bypassed) noexcept;
+    float mixDown (const juce::AudioBuffer<float>& buffer, int numIn, int start, int numSamples) noexcept;
     void guardAgainstRunaway (int numSamples) noexcept;
-    void writeOutput (juce::AudioBuffer<float>& buffer, int numIn, int engineLatency) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numIn, int start, int numSamples, int engineLatency) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelfinAudioProcessor)
 };

@@ -25,8 +25,7 @@ public:
         for (auto& a : arguments)
             argv.push_back (a.data());
         int argc = (int) argv.size();
-        // GoogleTest moves the list's end marker when it takes out its own flags.
-        argv.push_back (nullptr);
+        argv.push_back (nullptr);   // the flag parser moves argv[argc] down as well
 
         testing::InitGoogleTest (&argc, argv.data());
         setApplicationReturnValue (RUN_ALL_TESTS());

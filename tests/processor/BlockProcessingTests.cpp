@@ -298,11 +298,13 @@ TEST_F (Block, InputMeterDecaysPerBlockAndIgnoresNonFiniteSamples)
     EXPECT_LT (p.inputLevel.load(), 0.01f);
 }
 
-TEST_F (Block, BlocksLongerThanPreparedGrowTheWorkBuffers)
+TEST_F (Block, BlocksLongerThanTheWorkBuffersRunInPiecesWithoutGrowingThem)
 {
+    const auto* workBefore = p.dryMono.data();
     run (20000, [] (int, int i) { return 0.1f * std::sin (static_cast<float> (i) * 0.03f); });
-    EXPECT_GE (p.dryMono.size(), 20000u);
-    EXPECT_EQ (p.wetMono.size(), p.dryMono.size());
+    EXPECT_EQ (p.dryMono.size(), 8192u);
+    EXPECT_EQ (p.wetMono.size(), 8192u);
+    EXPECT_EQ (p.dryMono.data(), workBefore);
     EXPECT_EQ (active().history.writePosition, 20000);
 }
 
@@ -326,7 +328,8 @@ TEST (BlockPartition, OutputDoesNotDependOnHowTheHostCutsBlocks)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> reference;
-        for (const int blockSize : { 512, 1, 37, 4096 })
+        // 20000 is longer than the work buffers: it runs in pieces.
+        for (const int blockSize : { 512, 1, 37, 4096, 20000 })
         {
             SCOPED_TRACE (blockSize);
             ZelfinAudioProcessor p;

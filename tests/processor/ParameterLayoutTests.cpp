@@ -48,7 +48,7 @@ TEST (ParameterLayout, ChoiceItemsAndRanges)
 {
     ZelfinAudioProcessor processor;
     const auto choices = [&] (const char* id)
-    { return dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (id))->choices; };
+    { return processor.parameters.getParameter (id)->getAllValueStrings(); };
 
     EXPECT_EQ (choices ("key"), zelfin::getKeyNames());
     EXPECT_EQ (choices ("key").joinIntoString (","), "C,C#,D,D#,E,F,F#,G,G#,A,A#,B");

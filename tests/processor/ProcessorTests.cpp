@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -178,16 +179,80 @@ TEST (Processor, VoiceOutsideItsRangeIsClamped)
     EXPECT_EQ (p.activeEngine.load(), 0);
 }
 
-TEST (Processor, AbsurdHostRatesLeaveUsableState)
+// Outside the rates the engines are built for, correcting would put every note
+// off pitch (at 705.6 kHz run as 384 kHz every pitch reads 1200 log2 (705.6 /
+// 384) = 1053 cents high, so notes land 53 cents off the grid): the audio
+// passes unchanged instead, with no latency.
+TEST (Processor, RatesOutsideTheEnginesRangePassAudioUnchanged)
 {
-    for (const double rate : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 10.0e6 })
+    struct Case { double rate; bool corrects; const char* what; };
+    const Case cases[] = {
+        { 8000.0, true, "lowest supported" },
+        { 384000.0, true, "highest supported" },
+        { 705600.0, false, "16 x 44.1 kHz" },
+        { 7999.0, false, "just below" },
+        { 10.0e6, false, "absurdly high" },
+        { 0.0, false, "zero" },
+        { -1.0, false, "negative" },
+        { std::numeric_limits<double>::quiet_NaN(), false, "not a number" },
+        { std::numeric_limits<double>::infinity(), false, "infinite" },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (rate);
+        SCOPED_TRACE (c.what);
         ZelfinAudioProcessor p;
-        p.prepareToPlay (rate, 512);
+        setPlain (p, "mode", 1.0f);
+        p.prepareToPlay (c.rate, 512);
         EXPECT_TRUE (std::isfinite (p.currentSampleRate));
-        EXPECT_GT (p.getLatencySamples(), 0);
         EXPECT_GE (p.getLatencyMs(), 0);
-        EXPECT_GT (p.dryDelay.getNumSamples(), p.getLatencySamples());
+        EXPECT_EQ (p.getLatencySamples() > 0, c.corrects);
+        if (c.corrects)
+            continue;
+
+        // A voice or mode switch during playback keeps the latency at 0.
+        setPlain (p, "voice", 2.0f);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, (ch == 0 ? 0.3f : -0.2f) * std::sin (0.01f * (float) (block * 512 + i)));
+            const juce::AudioBuffer<float> input (buffer);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "block " << block << " sample " << i;
+        }
+        p.handleAsyncUpdate();
+        EXPECT_EQ (p.getLatencySamples(), 0);
     }
+}
+
+// A host that processes before it prepares breaks the protocol; the input then
+// passes unchanged, and the surplus outputs are silent.
+TEST (Processor, ProcessingBeforePrepareToPlayPassesAudioThrough)
+{
+    ZelfinAudioProcessor p;
+    for (const int n : { 1, 512, 20000 })
+    {
+        SCOPED_TRACE (n);
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, ch == 0 ? 0.25f : -0.125f);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        p.processBlock (buffer, midi);
+        p.processBlockBypassed (buffer, midi);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), 0.25f);
+            ASSERT_EQ (buffer.getSample (1, i), -0.125f);
+        }
+    }
+    EXPECT_EQ (p.dryDelayWritePos, 0);
+
+    p.prepareToPlay (48000, 512);
+    EXPECT_EQ (p.getLatencySamples(), 154) << "preparing afterwards works as always";
 }
