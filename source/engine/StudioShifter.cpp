@@ -45,8 +45,6 @@ namespace
 
 }
 
-// Erases the leading marks older than half the ring (never the last two),
-// if at least minimumCount of them ar
 void StudioShifter::pruneMarks (double now, size_t minimumCount) noexcept
 {
     auto& marks = pitchMarks;
@@ -66,8 +64,7 @@ void StudioShifter::pruneMarks (double now, size_t minimumCount) noexcept
     markCursor = markCursor > count ? markCursor - count : 0;
 }
 
-// Appends within the capacity reserved in prepar A detected period never
-// fills it; a list that is full anyway drops its oldest marks first.
+// A detected period never fills the list.
 void StudioShifter::appendMark (const PitchMark& mark, double now) noexcept
 {
     auto& marks = pitchMarks;
@@ -198,7 +195,7 @@ void StudioShifter::placeMarks (const InputHistory& history, bool voiced, double
     }
 }
 
-// The last mark at or before the grain centre, or mark 0 when all lie after it.
+// Mark 0 when all lie after the centre.
 void StudioShifter::seekMarkCursor (double centre) noexcept
 {
     const auto& marks = pitchMarks;
@@ -209,8 +206,7 @@ void StudioShifter::seekMarkCursor (double centre) noexcept
         --markCursor;
 }
 
-// One grain centred at output position `centre`, cut around mark m and read at
-// throatScale, overlap-added with its raised-cosine weights.
+// Read at throatScale, overlap-added with its raised-cosine weights.
 void StudioShifter::addGrain (const InputHistory& history, const PitchMark& m, double centre, double halfWidth) noexcept
 {
     const double reach = throatScale * halfWidth;

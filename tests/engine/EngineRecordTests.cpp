@@ -47,7 +47,7 @@ TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
 
         EXPECT_NEAR (engine.detector.maxPeriod, c.maxPeriod, 0.01);
         EXPECT_NEAR (engine.detector.minPeriod, c.minPeriod, 0.01);
-        EXPECT_EQ (engine.studioShifter.studioLatency, c.studioLatency);
+        EXPECT_EQ (engine.studioShifter.getLatencySamples(), c.studioLatency);
         EXPECT_EQ (engine.liveShifter.getLatencySamples(), c.liveLatency);
         EXPECT_EQ (engine.history.ringSize, c.ringSize);
         EXPECT_EQ (engine.history.ringMask, c.ringSize - 1);
@@ -62,11 +62,11 @@ TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
         EXPECT_EQ (engine.yinHop.load (std::memory_order_acquire), c.yinHop);
 
         EXPECT_EQ (engine.history.inputRing.size(), (size_t) c.ringSize);
-        EXPECT_EQ (engine.studioShifter.olaWeights.size(), (size_t) c.ringSize);
+        EXPECT_EQ (engine.studioShifter.getOlaWeights().size(), (size_t) c.ringSize);
         EXPECT_EQ (engine.detector.decimatedRing.size(), 4096u);
         EXPECT_EQ (engine.detector.yinFrame.size(), (size_t) (2 * c.maxLag + 4));
         EXPECT_EQ (engine.detector.yinCmnd.size(), (size_t) (c.maxLag + 2));
-        EXPECT_GE (engine.history.ringSize, 2 * engine.studioShifter.studioLatency + 8 * engine.detector.maxPeriod + 8192);
+        EXPECT_GE (engine.history.ringSize, 2 * engine.studioShifter.getLatencySamples() + 8 * engine.detector.maxPeriod + 8192);
         EXPECT_GT (engine.detector.decimatedRingSize, engine.detector.yinWindow + engine.detector.maxLag);
     }
 }
@@ -79,7 +79,7 @@ TEST (CorrectionEngineRecord, DerivedTimesAtCommonRates)
         CorrectionEngine engine;
         engine.prepare (c.rate, 1);
         EXPECT_EQ (engine.liveShifter.getMinSpliceDistance(), c.spliceDistance);
-        EXPECT_DOUBLE_EQ (engine.studioShifter.unvoicedMarkSpacing, c.markSpacing);
+        EXPECT_DOUBLE_EQ (engine.studioShifter.getUnvoicedMarkSpacing(), c.markSpacing);
     }
 }
 
@@ -147,8 +147,8 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
     engine.detector.highPass1.z1 = 0.3;
     engine.detector.firstVoicedFrame = false;
     engine.studioMode = 1;
-    engine.studioShifter.pitchMarks.reserve (64);
-    engine.studioShifter.pitchMarks.push_back ({});
+    const auto markCapacity = engine.studioShifter.getPitchMarks().capacity();
+    engine.studioShifter.appendMark ({ 100.0, 240.0, 1.0, false }, 100.0);
 
     engine.reset();
 
@@ -161,8 +161,8 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
     EXPECT_DOUBLE_EQ (engine.detector.period, 0.5 * engine.detector.maxPeriod);
     EXPECT_FALSE (engine.detector.firstVoicedFrame);
     EXPECT_EQ (engine.studioMode.load(), 1);
-    EXPECT_TRUE (engine.studioShifter.pitchMarks.empty());
-    EXPECT_GE (engine.studioShifter.pitchMarks.capacity(), 64u);
+    EXPECT_TRUE (engine.studioShifter.getPitchMarks().empty());
+    EXPECT_EQ (engine.studioShifter.getPitchMarks().capacity(), markCapacity);
 }
 
 TEST (CorrectionEngineRecord, ConstructedEngineHoldsNoStorageAndEmptyHistory)

@@ -151,7 +151,7 @@ TEST_F (Block, ParametersReachTheEngineAsOneSnapshot)
     EXPECT_EQ (s.noteMask, 0x081);
     EXPECT_EQ (s.wet, 1.0);
     EXPECT_EQ (s.referenceHz, 440.0);
-    EXPECT_NEAR (active().studioShifter.throatScale, 1.0 / 1.18, 1e-7);
+    EXPECT_NEAR (active().studioShifter.getThroatScale(), 1.0 / 1.18, 1e-7);
 }
 
 TEST_F (Block, FormantWarpFollowsThroatAndTransposeInLiveModeOnly)
@@ -178,7 +178,7 @@ TEST_F (Block, FormantWarpFollowsThroatAndTransposeInLiveModeOnly)
     *p.transposeParam = 0.0f;
     runSilence();
     EXPECT_EQ (active().formantShifter.warpRatio, 2.0) << "Studio mode leaves the warp alone";
-    EXPECT_NEAR (active().studioShifter.throatScale, 1.0, 1e-9);
+    EXPECT_NEAR (active().studioShifter.getThroatScale(), 1.0, 1e-9);
 }
 
 TEST_F (Block, MixZeroGivesEachChannelItsInputDelayedByTheReportedLatency)
