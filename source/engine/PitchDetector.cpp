@@ -295,7 +295,7 @@ double PitchDetector::refinePeriod (double yinPeriod, const InputHistory& histor
     return lo + best + parabolicOffset (sums[b - 1], sums[b], sums[b + 1]);
 }
 
-// The detection part of a hop: a YIN analysis of the decimated frame, steered
+// A YIN analysis of the decimated frame, steered
 // by the held period, refined at the full rate, then the tracker that confirms
 // onsets, smooths with a three-point median and holds over short dropouts.
 void PitchDetector::detectPitch (const InputHistory& history) noexcept
@@ -433,6 +433,12 @@ void PitchDetector::detectPitch (const InputHistory& history) noexcept
         firstVoicedFrame = true;
     voiced = true;
     unvoicedRun = 0;
+}
+
+void PitchDetector::writeDecimatedFrame (const float* frame, int length) noexcept
+{
+    for (int i = 0; i < length; ++i)
+        decimatedRing[static_cast<size_t> (decimatedWritePosition++ & decimatedRingMask)] = frame[i];
 }
 
 // Runs on every due hop, analysed or not: no non-finite period survives a hop.

@@ -401,7 +401,7 @@ TEST (StudioShifter, MarkListNeverReallocatesWhileRunning)
         StudioRig rig;
         auto& e = rig.engine;
         const auto& marks = rig.shifter().getPitchMarks();
-        ASSERT_GE (marks.capacity(), zelfin::studioMarkCapacity (e.history.ringSize, e.detector.minPeriod, e.detector.maxPeriod, rig.shifter().getUnvoicedMarkSpacing()));
+        ASSERT_GE (marks.capacity(), zelfin::studioMarkCapacity (e.history.ringSize, e.detector.getMinPeriod(), e.detector.getMaxPeriod(), rig.shifter().getUnvoicedMarkSpacing()));
         const auto capacity = marks.capacity();
         rig.holdVoiced (c.period, 1.3);
 
