@@ -245,7 +245,7 @@ double PitchDetector::refinePeriod (double yinPeriod, const InputHistory& histor
         return yinPeriod;
 
     const auto window = static_cast<int> (std::min (static_cast<double> (yinWindow) * decimation, maxPeriod));
-    const int64_t start = history.writePosition - window - hi - 1;
+    const int64_t start = history.getWritePosition() - window - hi - 1;
     if (start < 0)
         return yinPeriod;
 
@@ -254,10 +254,10 @@ double PitchDetector::refinePeriod (double yinPeriod, const InputHistory& histor
 
     // The stretch compared is contiguous in the ring but for the few hops where
     // it wraps round the end; those take the slower masked reads.
-    const auto first = static_cast<size_t> (start & history.ringMask);
-    if (first + static_cast<size_t> (window + lo + lags) <= history.analysisRing.size())
+    const auto first = static_cast<size_t> (start & history.getRingMask());
+    if (first + static_cast<size_t> (window + lo + lags) <= history.getAnalysisRing().size())
     {
-        const float* segment = history.analysisRing.data() + first;
+        const float* segment = history.getAnalysisRing().data() + first;
         int l = 0;
         for (; l + 8 <= lags; l += 8)
             sumsOfSquaredDifferences8 (segment, segment + lo + l, window, sums.data() + l);

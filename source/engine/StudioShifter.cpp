@@ -93,7 +93,7 @@ bool StudioShifter::findVoicedMark (const InputHistory& history, double expected
     const double radius = (lastMarkVoiced ? lockedSearchRadius : freeSearchRadius) * spacing;
     const auto halfWidth = std::max (static_cast<int64_t> (energyHalfWidthShare * spacing), minEnergyHalfWidth);
 
-    const int64_t now = history.writePosition - 1;
+    const int64_t now = history.getWritePosition() - 1;
     if (expected + radius + static_cast<double> (halfWidth) + searchMargin > static_cast<double> (now))
         return false;
 
@@ -168,7 +168,7 @@ bool StudioShifter::findVoicedMark (const InputHistory& history, double expected
 
 void StudioShifter::placeMarks (const InputHistory& history, bool voiced, double period, double pitchRatio) noexcept
 {
-    const auto newest = static_cast<double> (history.writePosition - 1);
+    const auto newest = static_cast<double> (history.getWritePosition() - 1);
     if (newest - staleMarkPeriods * maxPeriod > lastMarkPosition)
         lastMarkPosition = newest - maxPeriod;
 
@@ -210,7 +210,7 @@ void StudioShifter::seekMarkCursor (double centre) noexcept
 void StudioShifter::addGrain (const InputHistory& history, const PitchMark& m, double centre, double halfWidth) noexcept
 {
     const double reach = throatScale * halfWidth;
-    const int64_t now = history.writePosition - 1;
+    const int64_t now = history.getWritePosition() - 1;
     if (! (m.position - reach - sourceMarginNear > static_cast<double> (now - ringSize) + sourceMarginFar))
         return;
 
@@ -241,7 +241,7 @@ void StudioShifter::addGrain (const InputHistory& history, const PitchMark& m, d
 
 void StudioShifter::renderGrains (const InputHistory& history, int64_t outPos) noexcept
 {
-    const auto newest = static_cast<double> (history.writePosition - 1);
+    const auto newest = static_cast<double> (history.getWritePosition() - 1);
     while (static_cast<double> (outPos) + maxGrainHalfWidth >= nextSynthesisPosition)
     {
         const double centre = nextSynthesisPosition;
@@ -313,7 +313,7 @@ void StudioShifter::reset() noexcept
 */
 float StudioShifter::process (const InputHistory& history, bool voiced, double period, double pitchRatio) noexcept
 {
-    const int64_t now = history.writePosition - 1;
+    const int64_t now = history.getWritePosition() - 1;
 
     placeMarks (history, voiced, period, pitchRatio);
     pruneMarks (static_cast<double> (now), markPruneChunk);

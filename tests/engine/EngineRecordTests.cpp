@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -49,8 +50,8 @@ TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
         EXPECT_NEAR (engine.detector.getMinPeriod(), c.minPeriod, 0.01);
         EXPECT_EQ (engine.studioShifter.getLatencySamples(), c.studioLatency);
         EXPECT_EQ (engine.liveShifter.getLatencySamples(), c.liveLatency);
-        EXPECT_EQ (engine.history.ringSize, c.ringSize);
-        EXPECT_EQ (engine.history.ringMask, c.ringSize - 1);
+        EXPECT_EQ (engine.history.getRingSize(), c.ringSize);
+        EXPECT_EQ (engine.history.getRingMask(), c.ringSize - 1);
         EXPECT_EQ (engine.detector.getDecimation(), c.decimation);
         EXPECT_DOUBLE_EQ (engine.detector.getDecimatedRate(), c.decimatedRate);
         EXPECT_EQ (engine.detector.getMinLag(), c.minLag);
@@ -61,10 +62,10 @@ TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
         EXPECT_DOUBLE_EQ (engine.decimatedRate.load (std::memory_order_acquire), c.decimatedRate);
         EXPECT_EQ (engine.yinHop.load (std::memory_order_acquire), c.yinHop);
 
-        EXPECT_EQ (engine.history.inputRing.size(), (size_t) c.ringSize);
+        EXPECT_EQ (engine.history.getInputRing().size(), (size_t) c.ringSize);
         EXPECT_EQ (engine.studioShifter.getOlaWeights().size(), (size_t) c.ringSize);
         EXPECT_EQ (engine.detector.getDecimatedRingSize(), 4096);
-        EXPECT_GE (engine.history.ringSize, 2 * engine.studioShifter.getLatencySamples() + 8 * engine.detector.getMaxPeriod() + 8192);
+        EXPECT_GE (engine.history.getRingSize(), 2 * engine.studioShifter.getLatencySamples() + 8 * engine.detector.getMaxPeriod() + 8192);
         EXPECT_GT (engine.detector.getDecimatedRingSize(), engine.detector.getYinWindow() + engine.detector.getMaxLag());
     }
 }
@@ -141,8 +142,6 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
     ASSERT_NE (engine.detector.getHighPass1().z1, 0.0);
     engine.historyWriteCount = 77;
     engine.pitchHistory[5] = { 60.0f, 60.5f, 61.0f };
-    engine.history.inputRing[3] = 0.5f;
-    engine.history.writePosition = 1234;
     zelfin::CorrectionSettings transposed;
     transposed.transpose = 3.0;
     engine.glide.setControls (transposed, 0, -1);
@@ -156,8 +155,9 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
 
     EXPECT_EQ (engine.historyWriteCount.load(), 77);
     EXPECT_EQ (engine.pitchHistory[5].targetNote, 61.0f);
-    EXPECT_EQ (engine.history.inputRing[3], 0.0f);
-    EXPECT_EQ (engine.history.writePosition, 0);
+    EXPECT_EQ (engine.history.getWritePosition(), 0);
+    for (const auto* ring : { &engine.history.getInputRing(), &engine.history.getAnalysisRing() })
+        EXPECT_TRUE (std::all_of (ring->begin(), ring->end(), [] (float v) { return v == 0.0f; }));
     EXPECT_EQ (engine.glide.getPitchRatio(), 1.0);
     EXPECT_EQ (engine.detector.getHighPass1().z1, 0.0);
     EXPECT_FALSE (engine.detector.isVoiced());
@@ -171,7 +171,7 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
 TEST (CorrectionEngineRecord, ConstructedEngineHoldsNoStorageAndEmptyHistory)
 {
     CorrectionEngine engine;
-    EXPECT_TRUE (engine.history.inputRing.empty());
+    EXPECT_TRUE (engine.history.getInputRing().empty());
     EXPECT_EQ (engine.historyWriteCount.load(), 0);
     for (const auto& row : engine.pitchHistory)
         ASSERT_EQ (row.detectedNote, 0.0f);
@@ -192,8 +192,8 @@ TEST (CorrectionEngineRecord, AbsurdSampleRatesGiveFiniteBoundedState)
         EXPECT_LE (engine.sampleRate, zelfin::maxSampleRateHz);
         for (const auto* f : { &engine.detector.getHighPass1(), &engine.detector.getHighPass2(), &engine.detector.getLowPass1(), &engine.detector.getLowPass2() })
             EXPECT_TRUE (std::isfinite (f->b0) && std::isfinite (f->a1) && std::isfinite (f->a2));
-        EXPECT_GT (engine.history.ringSize, 0);
-        EXPECT_LE (engine.history.ringSize, 1 << 20);
+        EXPECT_GT (engine.history.getRingSize(), 0);
+        EXPECT_LE (engine.history.getRingSize(), 1 << 20);
         EXPECT_GT (engine.liveShifter.getLatencySamples(), 0);
         EXPECT_LT (engine.detector.getMaxLag() + engine.detector.getYinWindow(), engine.detector.getDecimatedRingSize());
         EXPECT_GE (engine.formantShifter.ring.size(), (size_t) engine.formantShifter.window);
@@ -204,13 +204,13 @@ TEST (CorrectionEngineRecord, InterpolatedReadPassesThroughSamplesAndWraps)
 {
     CorrectionEngine engine;
     engine.prepare (48000, 1);
-    const auto size = (int64_t) engine.history.ringSize;
+    const auto size = (int64_t) engine.history.getRingSize();
     for (int64_t i = 0; i < size; ++i)
-        engine.history.inputRing[(size_t) i] = (float) std::sin (0.01 * (double) i);
+        engine.history.write ((float) std::sin (0.01 * (double) i), 0.0f);
 
-    EXPECT_EQ (engine.history.readInterpolated (100.0), engine.history.inputRing[100]);
+    EXPECT_EQ (engine.history.readInterpolated (100.0), engine.history.inputAt (100));
     // A slowly varying signal is read between its samples with cubic accuracy.
     EXPECT_NEAR (engine.history.readInterpolated (100.25), std::sin (1.0025), 1e-6);
     // Positions are on an unbounded axis: the read wraps with the ring mask.
-    EXPECT_EQ (engine.history.readInterpolated ((double) (size + 7)), engine.history.inputRing[7]);
+    EXPECT_EQ (engine.history.readInterpolated ((double) (size + 7)), engine.history.inputAt (7));
 }

@@ -36,8 +36,7 @@ struct ShifterRun
 
     float step (float input)
     {
-        e.history.inputRing[static_cast<size_t> (e.history.writePosition & e.history.ringMask)] = input;
-        ++e.history.writePosition;
+        e.history.write (input, 0.0f);
 
         const bool wasStarted = e.liveShifter.hasReadStarted();
         const double before = e.liveShifter.getReadPosition();
@@ -45,7 +44,7 @@ struct ShifterRun
         if (! e.liveShifter.hasReadStarted())
             return y;
 
-        const auto now = static_cast<double> (e.history.writePosition - 1);
+        const auto now = static_cast<double> (e.history.getWritePosition() - 1);
         if (e.liveShifter.isCrossfading() && e.liveShifter.getCrossfadeIndex() == 0)
             ++splices;
         else if (wasStarted && std::abs (e.liveShifter.getReadPosition() - (before + e.liveShifter.getSmoothedRatio())) > 1e-6)
@@ -196,7 +195,8 @@ TEST (LiveShifter, ForwardSearchWithoutRoomGivesNoJump)
 {
     CorrectionEngine e;
     e.prepare (48000.0, zelfin::VoiceRange::altoTenor);
-    e.history.writePosition = 10000;
+    for (int i = 0; i < 10000; ++i)
+        e.history.write (0.0f, 0.0f);
     // Candidate windows must end 6 samples behind the newest sample: with a
     // distance of 300 and a 240-sample window nothing of 192..292 fits.
     EXPECT_EQ (e.liveShifter.findSpliceJump (e.history, 1, 240.0, 240, 300.0, true), 0.0);

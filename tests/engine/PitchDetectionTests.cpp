@@ -24,7 +24,7 @@ void feedSine (CorrectionEngine& e, double hz, double amplitude, int64_t count)
 {
     for (int64_t i = 0; i < count; ++i)
     {
-        const auto t = static_cast<double> (e.history.writePosition) / e.sampleRate;
+        const auto t = static_cast<double> (e.history.getWritePosition()) / e.sampleRate;
         e.processSample (static_cast<float> (amplitude * std::sin (twoPi * hz * t)));
     }
 }
@@ -222,12 +222,12 @@ TEST (PitchDetection, OctaveGuardPrefersTheHeldLagOnlyWhenItsDipIsNearlyAsGood)
                 0.5 * (std::sin (twoPi * t / heldLag) + c.subharmonic * std::sin (twoPi * t / (2.0 * heldLag)) + c.noise * noise));
         }
         e.detector.writeDecimatedFrame (frame.data(), static_cast<int> (frame.size()));
-        e.history.writePosition = 100;   // too little full-rate history: no refinement
+        const zelfin::InputHistory noHistory;   // too little full-rate history: no refinement
 
         // Two hops on the same frame: a held voice takes a new period only once
         // the median agrees, a fresh one only once the onset is confirmed.
-        e.detector.detectPitch (e.history);
-        e.detector.detectPitch (e.history);
+        e.detector.detectPitch (noHistory);
+        e.detector.detectPitch (noHistory);
 
         ASSERT_TRUE (e.detector.isVoiced());
         EXPECT_NEAR (e.detector.getPeriod() / decimation, c.expectedLag, 1.0);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -33,10 +34,7 @@ struct StudioRig
 
     float push (float x)
     {
-        const auto slot = (size_t) (engine.history.writePosition & engine.history.ringMask);
-        engine.history.inputRing[slot] = x;
-        engine.history.analysisRing[slot] = x;
-        ++engine.history.writePosition;
+        engine.history.write (x, x);
         return shifter().process (engine.history, voiced, period, ratio);
     }
 
@@ -61,8 +59,16 @@ struct StudioRig
 
     zelfin::StudioShifter& shifter() { return engine.studioShifter; }
 
-    // Leaves the newest sample at `now` without running the shifter.
-    void jumpTo (int64_t now) { engine.history.writePosition = now + 1; }
+    // Writes the history up to the newest sample `now` without running the
+    // shifter: input (p) and analysis (p) give the samples, silence by default.
+    void jumpTo (int64_t now, const std::function<float (int64_t)>& input = silent,
+                 const std::function<float (int64_t)>& analysis = silent)
+    {
+        for (int64_t p = engine.history.getWritePosition(); p <= now; ++p)
+            engine.history.write (input (p), analysis (p));
+    }
+
+    static float silent (int64_t) { return 0.0f; }
 
     CorrectionEngine engine;
 };
@@ -208,9 +214,8 @@ TEST (StudioShifter, GrainIsARaisedCosineReadAtTheThroatRate)
         StudioRig rig;
         auto& e = rig.engine;
         // A ramp: the cubic read reproduces it exactly between samples.
-        for (int64_t p = 4000; p < 6000; ++p)
-            e.history.inputRing[(size_t) (p & e.history.ringMask)] = (float) (0.0001 * (double) p);
-        rig.jumpTo ((int64_t) c.centre + rig.shifter().getLatencySamples());
+        const auto ramp = [] (int64_t p) { return p >= 4000 && p < 6000 ? (float) (0.0001 * (double) p) : 0.0f; };
+        rig.jumpTo ((int64_t) c.centre + rig.shifter().getLatencySamples(), ramp);
 
         // One grain cut around a mark at its own centre.
         auto& s = rig.shifter();
@@ -220,13 +225,13 @@ TEST (StudioShifter, GrainIsARaisedCosineReadAtTheThroatRate)
         const auto& weights = s.getOlaWeights();
         const auto& sums = s.getOlaAccumulator();
         const auto first = (int64_t) std::ceil (c.centre - halfWidth), last = (int64_t) std::floor (c.centre + halfWidth);
-        EXPECT_EQ (weights[(size_t) ((first - 1) & e.history.ringMask)], 0.0f);
-        EXPECT_EQ (weights[(size_t) ((last + 1) & e.history.ringMask)], 0.0f);
+        EXPECT_EQ (weights[(size_t) ((first - 1) & e.history.getRingMask())], 0.0f);
+        EXPECT_EQ (weights[(size_t) ((last + 1) & e.history.getRingMask())], 0.0f);
         for (int64_t j = first; j <= last; ++j)
         {
             const double offset = (double) j - c.centre;
             const auto w = (float) (0.5 * std::cos (M_PI * offset / halfWidth) + 0.5);
-            const auto slot = (size_t) (j & e.history.ringMask);
+            const auto slot = (size_t) (j & e.history.getRingMask());
             ASSERT_NEAR (weights[slot], w, 1e-6f) << j << ": the raised cosine, up to rounding";
             ASSERT_NEAR (sums[slot], w * 0.0001 * (c.centre + offset * c.throatScale), 2e-6) << j;
         }
@@ -260,13 +265,12 @@ TEST (StudioShifter, VoicedMarkSearch)
         constexpr double previous = 1000.0;
         rig.holdVoiced (c.period, 1.25);
         rig.shifter().appendMark ({ previous, c.period, 1.0, c.lastVoiced }, previous);
-        if (c.spikeAt >= 0.0)
-            e.history.analysisRing[(size_t) (previous + c.spikeAt)] = 1.0f;
 
         // Just late enough for one search to see its whole last energy window.
         const double radius = (c.lastVoiced ? 0.3 : 0.5) * c.period;
         const double halfWidth = std::max (std::trunc (0.1 * c.period), 3.0);
-        rig.jumpTo ((int64_t) std::ceil (previous + c.period + radius + halfWidth + 2.0));
+        const auto spike = [&c] (int64_t p) { return c.spikeAt >= 0.0 && p == (int64_t) (previous + c.spikeAt) ? 1.0f : 0.0f; };
+        rig.jumpTo ((int64_t) std::ceil (previous + c.period + radius + halfWidth + 2.0), StudioRig::silent, spike);
         rig.processAgain();
 
         const auto& s = rig.shifter();
@@ -307,13 +311,12 @@ TEST (StudioShifter, VoicedMarkFollowsASmoothPeakBetweenSamples)
         rig.shifter().appendMark ({ previous, c.period, 1.0, false }, previous);
         // A burst wider than the energy window, so its energy is a smooth hump.
         const double width = 0.2 * c.period;
-        for (int64_t m = 0; m < (int64_t) e.history.analysisRing.size(); ++m)
+        const auto burst = [&c, width] (int64_t m)
         {
             const double x = ((double) m - previous - c.peakAt) / width;
-            e.history.analysisRing[(size_t) m] = (float) std::exp (-x * x);
-        }
-
-        rig.jumpTo ((int64_t) std::ceil (previous + 1.5 * c.period + std::trunc (0.1 * c.period) + 2.0));
+            return (float) std::exp (-x * x);
+        };
+        rig.jumpTo ((int64_t) std::ceil (previous + 1.5 * c.period + std::trunc (0.1 * c.period) + 2.0), StudioRig::silent, burst);
         rig.processAgain();
 
         const auto& marks = rig.shifter().getPitchMarks();
@@ -368,7 +371,7 @@ TEST (StudioShifter, PruningKeepsTheLastTwoMarksAndErasesInChunks)
         StudioRig rig;
         auto& s = rig.shifter();
         constexpr int64_t now = 100000;
-        const double cutoff = (double) now - 0.5 * rig.engine.history.ringSize;
+        const double cutoff = (double) now - 0.5 * rig.engine.history.getRingSize();
         for (int i = 0; i < c.oldMarks; ++i)
             s.appendMark ({ cutoff - 10.0 * (c.oldMarks - i), 240, 1, false }, (double) now);
         for (int i = 0; i < c.recentMarks; ++i)
@@ -401,7 +404,7 @@ TEST (StudioShifter, MarkListNeverReallocatesWhileRunning)
         StudioRig rig;
         auto& e = rig.engine;
         const auto& marks = rig.shifter().getPitchMarks();
-        ASSERT_GE (marks.capacity(), zelfin::studioMarkCapacity (e.history.ringSize, e.detector.getMinPeriod(), e.detector.getMaxPeriod(), rig.shifter().getUnvoicedMarkSpacing()));
+        ASSERT_GE (marks.capacity(), zelfin::studioMarkCapacity (e.history.getRingSize(), e.detector.getMinPeriod(), e.detector.getMaxPeriod(), rig.shifter().getUnvoicedMarkSpacing()));
         const auto capacity = marks.capacity();
         rig.holdVoiced (c.period, 1.3);
 
