@@ -173,7 +173,7 @@ void ZelfinContent::tick()
     const bool voiced = isDisplayVoiced (ticksSinceVoiced);
     noteReadout.setNotes (lastDetected, lastOutput, lastTarget, voiced);
     noteKeyboard.currentPitchClass = getCurrentPitchClass (lastTarget, voiced);
-    noteKeyboard.repaint();
+    noteKeyboard.repaintIfChanged();
 
     // Without notification: following the processor never applies a preset.
     const int programId = audioProcessor.currentProgram.load() + 1;

@@ -217,22 +217,30 @@ TEST (MainPanel, AnotherEditorsThemeSwitchIsTakenOverAtTheNextTick)
     EXPECT_FALSE (probe.covered (second.content().getLocalBounds())) << "caught up: no more full repaints";
 }
 
-TEST (MainPanel, AnIdleTickRepaintsOnlyTheKeyboard)
+TEST (MainPanel, AnIdleTickRepaintsNothing)
 {
     EditorOnProcessor e;
     auto& c = e.content();
     e.tick();
     auto& probe = RepaintProbe::attach (c);
     e.tick();
-    EXPECT_TRUE (probe.covered (c.noteKeyboard.getBounds()));
+    EXPECT_FALSE (probe.covered (c.noteKeyboard.getBounds())) << "the keyboard shows the same notes";
     EXPECT_FALSE (probe.covered (ZelfinContent::stripArea)) << "nothing in the strip changed";
 
-    // A note switched off changes the active-scale readout.
+    // A note switched off changes the keyboard and the active-scale readout.
     e.processor.setNoteEnabled (0, false);
     probe.areas.clear();
     e.tick();
+    EXPECT_TRUE (probe.covered (c.noteKeyboard.getBounds()));
     EXPECT_TRUE (probe.covered (ZelfinContent::stripArea));
     EXPECT_FALSE (probe.covered (c.getLocalBounds()));
+
+    // A held MIDI note lights its key.
+    e.processor.heldPitchClassMask = 1u << 4;
+    probe.areas.clear();
+    e.tick();
+    EXPECT_TRUE (probe.covered (c.noteKeyboard.getBounds()));
+    e.processor.heldPitchClassMask = 0;
 }
 
 TEST (MainPanel, LatencyReadoutFollowsAModeSwitchWithinOneTick)
