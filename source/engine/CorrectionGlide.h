@@ -41,6 +41,15 @@ public:
 
     double getPitchRatio() const noexcept { return pitchRatio; }
 
+    // What the processor and the tests observe of the stage.
+    const CorrectionSettings& getSettings() const noexcept { return settings; }
+    uint16_t getHeldPitchClassMask() const noexcept { return heldPitchClassMask; }
+    int32_t getLastHeldNote() const noexcept { return lastHeldNote; }
+    double getSmoothedCorrection() const noexcept { return smoothedCorrection; }
+    int32_t getCurrentTarget() const noexcept { return currentTarget; }
+    double getTimeOnTarget() const noexcept { return timeOnTarget; }
+
+private:
     CorrectionSettings settings;
     uint16_t heldPitchClassMask = 0;
     int32_t lastHeldNote = -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace zelfin
@@ -13,6 +14,8 @@ namespace zelfin
 namespace
 {
     constexpr double twoPi = 6.28318530717958;
+    // A frame slot that holds no frame.
+    constexpr int64_t noFrame = std::numeric_limits<int64_t>::min();
 
     // Order tracks the number of formants below Nyquist: one pole pair per ~1.1 kHz
     // (1.5 kHz for the sparser soprano spectrum). The cap is the order at which
@@ -134,6 +137,15 @@ void FormantShifter::prepare (double sampleRateHz, bool soprano)
         v->assign (static_cast<size_t> (order), 0.0);
     analysisState.assign (lags, 0.0);
     synthesisState.assign (lags, 0.0);
+
+    // A frame starts every hop and lasts a window: this many overlap at most.
+    frameSlots = (window + hop - 1) / hop + 1;
+    paddedLags = static_cast<int32_t> ((lags + 15) / 16 * 16);
+    slotSamples.assign (static_cast<size_t> (frameSlots) * static_cast<size_t> (paddedLags - 1 + window), 0.0);
+    slotLagSums.assign (static_cast<size_t> (frameSlots) * static_cast<size_t> (paddedLags), 0.0);
+    slotStart.assign (static_cast<size_t> (frameSlots), -1);
+    slotFilled.assign (static_cast<size_t> (frameSlots), 0);
+    slotSummed.assign (static_cast<size_t> (frameSlots), 0);
     fftBuffer.assign (fftSize, {});
     forwardTwiddles = makeFftTwiddles (fftSize, false);
     inverseTwiddles = makeFftTwiddles (fftSize, true);
@@ -161,6 +173,25 @@ void FormantShifter::reset() noexcept
     hopPhase = 0;
     samplesIn = 0;
     std::fill (ring.begin(), ring.end(), 0.0f);
+
+    // Analyses fall when samplesIn reaches a multiple of hop. The frames that
+    // start before the first sample begin with the history's zeros, which add
+    // nothing to their sums.
+    lastRingSample = 0.0f;
+    std::fill (slotStart.begin(), slotStart.end(), noFrame);
+    std::fill (slotLagSums.begin(), slotLagSums.end(), 0.0);
+    const size_t slotLength = static_cast<size_t> (paddedLags - 1 + window);
+    int64_t end = hop;
+    for (; end < window; end += hop)
+    {
+        const auto slot = static_cast<size_t> ((end / hop) % frameSlots);
+        slotStart[slot] = end - window;
+        slotFilled[slot] = slotSummed[slot] = static_cast<int32_t> (window - end);
+        // The zeros within reach of the longest lag from the first real sample.
+        std::fill_n (slotSamples.begin() + static_cast<std::ptrdiff_t> (slot * slotLength + static_cast<size_t> (window - end)),
+                     paddedLags - 1, 0.0);
+    }
+    nextFrameStart = end - window;
 }
 
 /*  Per sample: whiten the input with the analysis lattice (the input's own
@@ -216,7 +247,7 @@ void FormantShifter::process (const float* input, float* output, int numSamples)
 
         const float next = input[j + 1];
         double nextResidual = 0.0;
-        writeRing (next);
+        writeRing (next, true);
         ++hopPhase;
         const double e = preEmphasise (next);
 
@@ -254,12 +285,116 @@ void FormantShifter::process (const float* input, float* output, int numSamples)
         residual = nextResidual;
         pending = true;
     }
+    sumFrameSlots();
 }
 
-void FormantShifter::writeRing (float x) noexcept
+namespace
+{
+    // Four doubles side by side: split into pairs on the baseline x86-64, one
+    // register on machines with AVX2 (chosen when the program starts). Both
+    // give the same results: no fused multiply-add.
+    using Double4 = double __attribute__ ((vector_size (32)));
+
+    // Adds samples[k + i] * samples[lastLag + k] to sums[i] for i < count (a
+    // multiple of 16) and k from `from` to `to` - 1, k in increasing order:
+    // one frame's running lag sums (in falling lag order) taking its samples
+    // `from` .. `to` - 1, which sit after lastLag zeros. Four registers of
+    // sums wait each for its own last addition only; no fused multiply-add, on
+    // either clone, so each sum is the one frameAutocorrelation forms.
+    __attribute__ ((target_clones ("avx2", "default")))
+    void addLagProducts (const double* samples, size_t lastLag, size_t from, size_t to, double* sums, size_t count) noexcept
+    {
+        for (size_t i = 0; i < count; i += 16)
+        {
+            Double4 acc[4];
+            std::memcpy (acc, sums + i, sizeof acc);
+            for (size_t k = from; k < to; ++k)
+            {
+                const double x = samples[lastLag + k];
+                const Double4 broadcast = { x, x, x, x };
+                for (size_t r = 0; r < 4; ++r)
+                {
+                    Double4 back;
+                    std::memcpy (&back, samples + k + i + 4 * r, sizeof back);
+                    acc[r] += back * broadcast;
+                }
+            }
+            std::memcpy (sums + i, acc, sizeof acc);
+        }
+    }
+}
+
+/*  The analysis of a hop needs the autocorrelation of the window just ended:
+    formed all at once, it is most of the hop's work and makes one block in
+    every hop far slower than the rest. Instead every sample is windowed into
+    each frame it belongs to as it arrives, and each block adds its samples'
+    products to the frames' running lag sums, in the same order as the
+    whole-frame sum, so the hop's block only finishes its own frame's sums.
+    Samples that arrive while the lattices rest are not gathered: frames they
+    belong to take the whole-frame path when their analysis falls due.
+*/
+void FormantShifter::writeRing (float x, bool accumulate) noexcept
 {
     ring[static_cast<size_t> (samplesIn & ringMask())] = x;
+
+    const int64_t n = samplesIn;
+    if (n == nextFrameStart)
+    {
+        const auto slot = static_cast<size_t> (((n + window) / hop) % frameSlots);
+        slotStart[slot] = n;
+        slotFilled[slot] = slotSummed[slot] = 0;
+        std::fill_n (slotLagSums.begin() + static_cast<std::ptrdiff_t> (slot * static_cast<size_t> (paddedLags)), paddedLags, 0.0);
+        nextFrameStart += hop;
+    }
+
+    if (accumulate)
+    {
+        const size_t slotLength = static_cast<size_t> (paddedLags - 1 + window);
+        const double in = x;
+        const double emphasised = in - preEmphasis * static_cast<double> (lastRingSample);
+        for (size_t slot = 0; slot < static_cast<size_t> (frameSlots); ++slot)
+        {
+            const int64_t k = n - slotStart[slot];
+            if (slotStart[slot] == noFrame || k >= window || slotFilled[slot] != k)
+                continue;
+            // The first sample of a frame has no predecessor within it.
+            const double v = (k == 0 ? in - preEmphasis * 0.0 : emphasised) * hann[static_cast<size_t> (k)];
+            slotSamples[slot * slotLength + static_cast<size_t> (paddedLags - 1 + k)] = v;
+            ++slotFilled[slot];
+        }
+    }
+
+    lastRingSample = x;
     ++samplesIn;
+}
+
+void FormantShifter::sumFrameSlot (size_t slot) noexcept
+{
+    const auto lagCount = static_cast<size_t> (paddedLags);
+    const size_t slotLength = lagCount - 1 + static_cast<size_t> (window);
+    if (slotSummed[slot] < slotFilled[slot])
+        addLagProducts (slotSamples.data() + slot * slotLength, lagCount - 1, static_cast<size_t> (slotSummed[slot]),
+                        static_cast<size_t> (slotFilled[slot]), slotLagSums.data() + slot * lagCount, lagCount);
+    slotSummed[slot] = slotFilled[slot];
+}
+
+void FormantShifter::sumFrameSlots() noexcept
+{
+    for (size_t slot = 0; slot < static_cast<size_t> (frameSlots); ++slot)
+        sumFrameSlot (slot);
+}
+
+bool FormantShifter::takeRunningAutocorrelation() noexcept
+{
+    const auto slot = static_cast<size_t> ((samplesIn / hop) % frameSlots);
+    if (slotStart[slot] != samplesIn - window || slotFilled[slot] != window)
+        return false;
+    sumFrameSlot (slot);
+
+    const double* const sums = slotLagSums.data() + slot * static_cast<size_t> (paddedLags);
+    for (size_t lag = 0; lag < autocorrelation.size(); ++lag)
+        autocorrelation[lag] = lagWindow[lag] * sums[static_cast<size_t> (paddedLags) - 1 - lag];
+    return true;
 }
 
 double FormantShifter::preEmphasise (float x) noexcept
@@ -289,12 +424,12 @@ double FormantShifter::runAnalysisLattice (double e) noexcept
 // lattice. False when the stage is idle and the sample passes untouched.
 bool FormantShifter::analysisStep (float x, double& residual) noexcept
 {
-    writeRing (x);
-
     // Idle and faded out, nothing below reaches the output: the lattices rest
     // (half of Live mode's work) and restart from a clean pass-through when
     // the stage wakes, as after a reset.
-    if (! isActive() && stageMix == 0.0)
+    const bool resting = ! isActive() && stageMix == 0.0;
+    writeRing (x, ! resting);
+    if (resting)
     {
         if (++hopPhase >= hop)
             hopPhase = 0;
@@ -394,17 +529,19 @@ void FormantShifter::glideToPassThrough() noexcept
 
 void FormantShifter::analyse() noexcept
 {
-    const auto mask = ringMask();
-    const auto frameLength = static_cast<size_t> (window);
-    double previous = 0.0;
-    for (size_t k = 0; k < frameLength; ++k)
+    if (! takeRunningAutocorrelation())
     {
-        const double s = ring[static_cast<size_t> ((samplesIn - window + static_cast<int64_t> (k)) & mask)];
-        frame[k] = (s - preEmphasis * previous) * hann[k];
-        previous = s;
+        const auto mask = ringMask();
+        const auto frameLength = static_cast<size_t> (window);
+        double previous = 0.0;
+        for (size_t k = 0; k < frameLength; ++k)
+        {
+            const double s = ring[static_cast<size_t> ((samplesIn - window + static_cast<int64_t> (k)) & mask)];
+            frame[k] = (s - preEmphasis * previous) * hann[k];
+            previous = s;
+        }
+        frameAutocorrelation();
     }
-
-    frameAutocorrelation();
 
     if (autocorrelation[0] < silentFrameEnergy)
     {
@@ -470,11 +607,6 @@ void FormantShifter::analyse() noexcept
 
 namespace
 {
-    // Four doubles side by side: split into pairs on the baseline x86-64, one
-    // register on machines with AVX2 (chosen when the program starts). Both
-    // give the same results: no fused multiply-add.
-    using Double4 = double __attribute__ ((vector_size (32)));
-
     // sum over m = lag .. n - 1 of f[m - lag] f[m] for `width` (4, 8 or 16)
     // neighbouring lags from `lag` on, each over m in increasing order. Each
     // register's running sum waits for its own last addition only, so four of

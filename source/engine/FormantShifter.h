@@ -35,7 +35,9 @@ struct FormantShifter
     bool analysisStep (float x, double& residual) noexcept;
     float synthesisStep (float x, double residual, bool& wasReset) noexcept;
     float finishSynthesis (float x, double u, bool& wasReset) noexcept;
-    void writeRing (float x) noexcept;
+    // Stores x in the input history; `accumulate` also adds it to the lag sums
+    // of every analysis frame it falls in (false while the lattices rest).
+    void writeRing (float x, bool accumulate) noexcept;
     double preEmphasise (float x) noexcept;
     double runAnalysisLattice (double e) noexcept;
 
@@ -49,6 +51,15 @@ struct FormantShifter
 
     // The lag-windowed autocorrelation of frame, lags 0 .. order.
     void frameAutocorrelation() noexcept;
+
+    // The lag sums of the frame ending now, gathered sample by sample as the
+    // frame filled (see writeRing), when every one of its samples was; the
+    // same sums frameAutocorrelation forms, each lag over m in increasing order.
+    bool takeRunningAutocorrelation() noexcept;
+    // Adds the products of the samples gathered since the last call to a
+    // frame's running lag sums (to every frame's).
+    void sumFrameSlot (size_t slot) noexcept;
+    void sumFrameSlots() noexcept;
 
     // Both lattices glide to all-zero coefficients (a plain pass-through) over one hop.
     void glideToPassThrough() noexcept;
@@ -96,6 +107,18 @@ struct FormantShifter
     std::vector<double> stepB;
     std::vector<double> analysisState;
     std::vector<double> synthesisState;
+    // The frames in flight, each in its own slot: the windowed, pre-emphasised
+    // samples so far (after paddedLags - 1 zeros), how many of them the running
+    // lag sums hold, and those sums in falling lag order (index paddedLags - 1 - lag).
+    int32_t frameSlots = 1;
+    int32_t paddedLags = 4;
+    int64_t nextFrameStart = 0;
+    float lastRingSample = 0.0f;
+    std::vector<double> slotSamples;
+    std::vector<double> slotLagSums;
+    std::vector<int64_t> slotStart;
+    std::vector<int32_t> slotFilled;
+    std::vector<int32_t> slotSummed;
     std::vector<std::complex<double>> fftBuffer;
     std::vector<double> forwardTwiddles;
     std::vector<double> inverseTwiddles;

@@ -26,10 +26,23 @@ public:
     // ran any hop due at it: pitchRatio, voiced and period are that hop's.
     float process (const InputHistory& history, double pitchRatio, bool voiced, double period) noexcept;
 
-    void trySplice (const InputHistory& history, double speed, double targetSpeed, double distance,
-                    bool voiced, double period) noexcept;
+    // The jump, about one period, that best continues the read pointer's
+    // waveform, searched forwards (direction 1) or backwards (-1).
     double findSpliceJump (const InputHistory& history, int direction, double expectedPeriod, int maxWindow,
                            double readDistance, bool voiced) const noexcept;
+
+    // What the tests and the engine observe of the read pointer and its splices.
+    double getReadPosition() const noexcept { return readPosition; }
+    double getCrossfadeReadPosition() const noexcept { return crossfadeReadPosition; }
+    double getSmoothedRatio() const noexcept { return smoothedRatio; }
+    bool hasReadStarted() const noexcept { return readStarted; }
+    bool isCrossfading() const noexcept { return crossfading; }
+    int32_t getCrossfadeIndex() const noexcept { return crossfadeIndex; }
+    int32_t getMinSpliceDistance() const noexcept { return minSpliceDistance; }
+
+private:
+    void trySplice (const InputHistory& history, double speed, double targetSpeed, double distance,
+                    bool voiced, double period) noexcept;
 
     double sampleRate = 48000.0;
     int32_t minSpliceDistance = 60;

@@ -19,10 +19,14 @@ constexpr double hopSeconds = 0.0025;   // 30 decimated samples at 12 kHz
 struct Glide : ::testing::Test
 {
     zelfin::CorrectionGlide g;
+    zelfin::CorrectionSettings settings;
     bool firstVoicedFrame = true;
     zelfin::PitchFrame row;
 
     void SetUp() override { g.prepare (sampleRate, hopSeconds); }
+
+    // The controls as the engine hands them over with a block.
+    void apply (uint16_t heldMask = 0, int lastHeld = -1) { g.setControls (settings, heldMask, lastHeld); }
 
     void hopAt (double note)
     {
@@ -69,22 +73,30 @@ TEST_F (Glide, ChoosesTheTargetNote)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        g.settings.noteMask = c.mask;
-        g.settings.midiMode = c.midiMode;
-        g.heldPitchClassMask = c.heldMask;
-        g.lastHeldNote = c.lastHeld;
-        g.currentTarget = c.previous;
+        g.reset();
+        if (c.previous >= 0)
+        {
+            // A hop right on the previous note, every note allowed, makes it the current target.
+            settings = {};
+            apply();
+            hopAt (c.previous);
+            ASSERT_EQ (g.getCurrentTarget(), c.previous);
+        }
+        settings.noteMask = c.mask;
+        settings.midiMode = c.midiMode;
+        apply (c.heldMask, c.lastHeld);
         EXPECT_EQ (g.chooseTargetNote (c.note), c.expected);
     }
 }
 
 TEST_F (Glide, FirstVoicedHopLandsAtOnceThenGlidesPerHop)
 {
-    g.settings.retuneMs = 20.0;
+    settings.retuneMs = 20.0;
+    apply();
     firstVoicedFrame = true;
     hopAt (57.35);
-    EXPECT_NEAR (g.smoothedCorrection, -0.35, 1e-9);
-    EXPECT_NEAR (g.pitchRatio, std::exp2 (-0.35 / 12.0), 1e-12);
+    EXPECT_NEAR (g.getSmoothedCorrection(), -0.35, 1e-9);
+    EXPECT_NEAR (g.getPitchRatio(), std::exp2 (-0.35 / 12.0), 1e-12);
     EXPECT_NEAR (lastRow().outputNote, 57.0f, 1e-4f);
     EXPECT_EQ (lastRow().targetNote, 57.0f);
 
@@ -96,88 +108,91 @@ TEST_F (Glide, FirstVoicedHopLandsAtOnceThenGlidesPerHop)
     {
         hopAt (57.65);
         expected += step * (0.35 - expected);
-        EXPECT_NEAR (g.smoothedCorrection, expected, 1e-9) << "hop " << hop;
+        EXPECT_NEAR (g.getSmoothedCorrection(), expected, 1e-9) << "hop " << hop;
     }
     EXPECT_NEAR (step, 0.1175, 1e-4);
 }
 
 TEST_F (Glide, RetuneZeroCorrectsFullyEveryHop)
 {
-    g.settings.retuneMs = 0.0;
+    settings.retuneMs = 0.0;
+    apply();
     firstVoicedFrame = false;
     for (const double note : { 57.35, 57.2, 56.8, 57.45 })
     {
         hopAt (note);
-        EXPECT_NEAR (g.smoothedCorrection, 57.0 - note, 1e-9);
+        EXPECT_NEAR (g.getSmoothedCorrection(), 57.0 - note, 1e-9);
     }
 }
 
 TEST_F (Glide, HumanizeLengthensTheRetuneOnHeldNotes)
 {
-    g.settings.retuneMs = 20.0;
-    g.settings.humanize = 1.0;
+    settings.retuneMs = 20.0;
+    settings.humanize = 1.0;
+    apply();
     firstVoicedFrame = false;
 
     // Up to 120 ms on the note: the plain 20 ms glide.
     hopAt (57.3);
-    double before = g.smoothedCorrection;
+    double before = g.getSmoothedCorrection();
     hopAt (57.3);
-    EXPECT_NEAR ((-0.3 - g.smoothedCorrection) / (-0.3 - before), std::exp (-hopSeconds / 0.02), 1e-9);
+    EXPECT_NEAR ((-0.3 - g.getSmoothedCorrection()) / (-0.3 - before), std::exp (-hopSeconds / 0.02), 1e-9);
 
     // From 470 ms on: 20 + (40 + 300) = 360 ms.
-    g.smoothedCorrection = 0.0;
-    while (g.timeOnTarget < 0.47)
+    while (g.getTimeOnTarget() < 0.47)
         hopAt (57.3);
-    g.smoothedCorrection = 0.0;
+    before = g.getSmoothedCorrection();
     hopAt (57.3);
-    EXPECT_NEAR (-g.smoothedCorrection / 0.3, 1.0 - std::exp (-hopSeconds / 0.36), 1e-9);
+    EXPECT_NEAR ((-0.3 - g.getSmoothedCorrection()) / (-0.3 - before), std::exp (-hopSeconds / 0.36), 1e-9);
 
     // An unvoiced hop restarts the time on the note but keeps the note.
     unvoicedHop();
-    EXPECT_EQ (g.timeOnTarget, 0.0);
-    EXPECT_EQ (g.currentTarget, 57);
+    EXPECT_EQ (g.getTimeOnTarget(), 0.0);
+    EXPECT_EQ (g.getCurrentTarget(), 57);
 }
 
 TEST_F (Glide, TransposeShiftsAndClampsToTwoOctaves)
 {
-    g.settings.transpose = 12.0;
+    settings.transpose = 12.0;
+    apply();
     unvoicedHop();
-    EXPECT_EQ (g.pitchRatio, 2.0);
+    EXPECT_EQ (g.getPitchRatio(), 2.0);
     EXPECT_EQ (lastRow().detectedNote, -1.0f);
     EXPECT_EQ (lastRow().outputNote, -1.0f);
     EXPECT_EQ (lastRow().targetNote, -1.0f);
 
     // MIDI Exact 64 against a sung 40: 24 semitones of correction plus 12 of
     // transposition is clamped to 24.
-    g.settings.midiMode = 2;
-    g.lastHeldNote = 64;
+    settings.midiMode = 2;
+    apply (0, 64);
     firstVoicedFrame = true;
     hopAt (40.0);
-    EXPECT_NEAR (g.pitchRatio, 4.0, 1e-9);
+    EXPECT_NEAR (g.getPitchRatio(), 4.0, 1e-9);
     EXPECT_NEAR (lastRow().outputNote, 64.0f, 1e-4f);
     EXPECT_EQ (lastRow().targetNote, 76.0f);
 }
 
 TEST_F (Glide, WithoutAllowedNotesOnlyTheTranspositionActs)
 {
-    g.settings.noteMask = 0;
-    g.settings.transpose = -3.0;
-    g.smoothedCorrection = 0.0;
+    settings.noteMask = 0;
+    settings.transpose = -3.0;
+    apply();
     firstVoicedFrame = false;
     hopAt (57.3);
-    EXPECT_EQ (g.currentTarget, -1);
+    EXPECT_EQ (g.getCurrentTarget(), -1);
     EXPECT_EQ (lastRow().targetNote, -1.0f);
     EXPECT_NEAR (lastRow().outputNote, 54.3f, 1e-4f);
-    EXPECT_NEAR (g.pitchRatio, std::exp2 (-3.0 / 12.0), 1e-12);
+    EXPECT_NEAR (g.getPitchRatio(), std::exp2 (-3.0 / 12.0), 1e-12);
 }
 
 TEST_F (Glide, RowsNeverCarryNonFiniteValues)
 {
-    g.settings.referenceHz = 0.0;   // makes the detected note infinite
+    settings.referenceHz = 0.0;   // makes the detected note infinite
+    apply();
     hopAt (60.0);
     EXPECT_EQ (lastRow().detectedNote, -1.0f);
     EXPECT_EQ (lastRow().outputNote, -1.0f);
-    EXPECT_TRUE (std::isfinite (g.pitchRatio));
+    EXPECT_TRUE (std::isfinite (g.getPitchRatio()));
 }
 
 TEST (PitchHistory, RowsArePublishedOnceEachAndTheCountWrapsWithoutLosingItsPlace)
@@ -191,4 +206,15 @@ TEST (PitchHistory, RowsArePublishedOnceEachAndTheCountWrapsWithoutLosingItsPlac
     e.publishRow ({ 62.0f, 62.5f, 63.0f });
     EXPECT_EQ (e.historyWriteCount.load(), std::numeric_limits<int32_t>::min());
     EXPECT_EQ (e.pitchHistory[CorrectionEngine::historyMask].detectedNote, 62.0f);
+}
+
+TEST_F (Glide, EndOfHopGuardReplacesARatioThatIsNotANumber)
+{
+    settings.transpose = std::numeric_limits<double>::quiet_NaN();
+    apply();
+    unvoicedHop();
+    ASSERT_FALSE (std::isfinite (g.getPitchRatio()));
+    g.closeHop();
+    EXPECT_EQ (g.getPitchRatio(), 1.0);
+    EXPECT_EQ (g.getSmoothedCorrection(), 0.0);
 }

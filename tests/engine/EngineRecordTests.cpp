@@ -48,7 +48,7 @@ TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
         EXPECT_NEAR (engine.detector.maxPeriod, c.maxPeriod, 0.01);
         EXPECT_NEAR (engine.detector.minPeriod, c.minPeriod, 0.01);
         EXPECT_EQ (engine.studioShifter.studioLatency, c.studioLatency);
-        EXPECT_EQ (engine.liveShifter.liveLatency, c.liveLatency);
+        EXPECT_EQ (engine.liveShifter.getLatencySamples(), c.liveLatency);
         EXPECT_EQ (engine.history.ringSize, c.ringSize);
         EXPECT_EQ (engine.history.ringMask, c.ringSize - 1);
         EXPECT_EQ (engine.detector.decimation, c.decimation);
@@ -78,7 +78,7 @@ TEST (CorrectionEngineRecord, DerivedTimesAtCommonRates)
     {
         CorrectionEngine engine;
         engine.prepare (c.rate, 1);
-        EXPECT_EQ (engine.liveShifter.minSpliceDistance, c.spliceDistance);
+        EXPECT_EQ (engine.liveShifter.getMinSpliceDistance(), c.spliceDistance);
         EXPECT_DOUBLE_EQ (engine.studioShifter.unvoicedMarkSpacing, c.markSpacing);
     }
 }
@@ -139,7 +139,11 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
     engine.pitchHistory[5] = { 60.0f, 60.5f, 61.0f };
     engine.history.inputRing[3] = 0.5f;
     engine.history.writePosition = 1234;
-    engine.glide.pitchRatio = 1.2;
+    zelfin::CorrectionSettings transposed;
+    transposed.transpose = 3.0;
+    engine.glide.setControls (transposed, 0, -1);
+    engine.glide.update (false, 0.0, false);
+    ASSERT_NE (engine.glide.getPitchRatio(), 1.0);
     engine.detector.highPass1.z1 = 0.3;
     engine.detector.firstVoicedFrame = false;
     engine.studioMode = 1;
@@ -152,7 +156,7 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
     EXPECT_EQ (engine.pitchHistory[5].targetNote, 61.0f);
     EXPECT_EQ (engine.history.inputRing[3], 0.0f);
     EXPECT_EQ (engine.history.writePosition, 0);
-    EXPECT_EQ (engine.glide.pitchRatio, 1.0);
+    EXPECT_EQ (engine.glide.getPitchRatio(), 1.0);
     EXPECT_EQ (engine.detector.highPass1.z1, 0.0);
     EXPECT_DOUBLE_EQ (engine.detector.period, 0.5 * engine.detector.maxPeriod);
     EXPECT_FALSE (engine.detector.firstVoicedFrame);
@@ -187,7 +191,7 @@ TEST (CorrectionEngineRecord, AbsurdSampleRatesGiveFiniteBoundedState)
             EXPECT_TRUE (std::isfinite (f->b0) && std::isfinite (f->a1) && std::isfinite (f->a2));
         EXPECT_GT (engine.history.ringSize, 0);
         EXPECT_LE (engine.history.ringSize, 1 << 20);
-        EXPECT_GT (engine.liveShifter.liveLatency, 0);
+        EXPECT_GT (engine.liveShifter.getLatencySamples(), 0);
         EXPECT_LT (engine.detector.maxLag + engine.detector.yinWindow, engine.detector.decimatedRingSize);
         EXPECT_GE (engine.formantShifter.ring.size(), (size_t) engine.formantShifter.window);
     }

@@ -396,33 +396,74 @@ TEST (FormantShifter, LatticesRestWhileIdleAndWakeCleanly)
     }
 }
 
-// 32 ms outgrow an 8192-sample history above 256 kHz; the analysis frame must
-// still be the newest window of input.
-TEST (FormantShifter, AnalysisFrameIsTheNewestWindowAtVeryHighRates)
+// Each hop's analysis takes the lag sums of the newest window: gathered as the
+// samples arrive, or over the whole frame when the stage woke within it. Both
+// must be the plain sums over the window, in increasing order, bit for bit;
+// 32 ms outgrow an 8192-sample history above 256 kHz.
+TEST (FormantShifter, AnalysisTakesTheLagSumsOfTheNewestWindow)
 {
-    constexpr double rate = 384000.0;
-    auto stage = preparedStage (rate);
-    ASSERT_GT (stage.window, 8192);
-    ASSERT_GE (stage.ring.size(), (size_t) stage.window);
-    stage.warpRatio = 0.8;
-
-    const size_t length = (size_t) stage.hop * 20;
-    std::vector<float> input (length);
-    for (size_t n = 0; n < length; ++n)
-        input[n] = (float) (0.5 * std::sin (0.0123 * (double) n) + 0.1 * std::sin (0.00071 * (double) (n * n % 100003)));
-    const auto out = run (stage, input);
-    ASSERT_EQ (stage.hopPhase, 0);   // the last sample ran an analysis
-
-    double previous = 0.0;
-    const size_t start = length - (size_t) stage.window;
-    for (size_t k = 0; k < (size_t) stage.window; ++k)
+    struct Case { double rate; int hops; int wakeBeforeEndHops; int blockSize; bool gathered; const char* what; };
+    constexpr Case cases[] = {
+        { 44100.0, 40, 20, 1, true, "44.1 kHz, one sample at a time" },
+        { 96000.0, 40, 20, 32, true, "96 kHz in blocks of 32" },
+        { 384000.0, 40, 20, 37, true, "384 kHz, a window beyond the history's minimum" },
+        { 96000.0, 40, 3, 32, false, "woken within the last window: the whole-frame path" },
+        { 96000.0, 2, 2, 32, true, "the second hop after a reset: a frame begun before the first sample" },
+    };
+    for (const auto& c : cases)
     {
-        const double s = input[start + k];
-        ASSERT_EQ (stage.frame[k], (s - 0.97 * previous) * stage.hann[k]) << k;
-        previous = s;
+        SCOPED_TRACE (c.what);
+        auto stage = preparedStage (c.rate);
+        const size_t window = (size_t) stage.window, hop = (size_t) stage.hop;
+        const size_t length = hop * (size_t) c.hops;
+        std::vector<float> input (length);
+        for (size_t n = 0; n < length; ++n)
+            input[n] = (float) (0.5 * std::sin (0.0123 * (double) n) + 0.1 * std::sin (0.00071 * (double) (n * n % 100003)));
+
+        // Idle (the lattices resting) until the wake, then at work. A first
+        // run of other input leaves every frame slot holding old samples.
+        const size_t wake = length - hop * (size_t) c.wakeBeforeEndHops;
+        std::vector<float> out (length);
+        std::vector<float> other (hop * 40, 0.0f);
+        for (size_t n = 0; n < other.size(); ++n)
+            other[n] = (float) (0.4 * std::sin (0.031 * (double) n));
+        stage.warpRatio = 0.8;
+        std::vector<float> ignored (other.size());
+        stage.process (other.data(), ignored.data(), (int) other.size());
+        stage.reset();
+
+        for (size_t n = 0; n < length; n += (size_t) c.blockSize)
+        {
+            stage.warpRatio = n < wake ? 1.0 : 0.8;
+            const int count = (int) std::min ((size_t) c.blockSize, length - n);
+            stage.process (input.data() + n, out.data() + n, count);
+        }
+        ASSERT_EQ (stage.hopPhase, 0);   // the last sample ran an analysis
+
+        const bool gathered = stage.takeRunningAutocorrelation();
+        EXPECT_EQ (gathered, c.gathered);
+        if (! gathered)
+            stage.frameAutocorrelation();
+
+        // The history before the first sample is silence.
+        std::vector<double> frame (window);
+        double previous = 0.0;
+        for (size_t k = 0; k < window; ++k)
+        {
+            const double s = length + k >= window ? input[length + k - window] : 0.0;
+            frame[k] = (s - 0.97 * previous) * stage.hann[k];
+            previous = s;
+        }
+        for (size_t lag = 0; lag < stage.autocorrelation.size(); ++lag)
+        {
+            double sum = 0.0;
+            for (size_t m = lag; m < window; ++m)
+                sum += frame[m - lag] * frame[m];
+            ASSERT_EQ (stage.autocorrelation[lag], stage.lagWindow[lag] * sum) << "lag " << lag;
+        }
+        for (const float y : out)
+            ASSERT_TRUE (std::isfinite (y));
     }
-    for (const float y : out)
-        ASSERT_TRUE (std::isfinite (y));
 }
 
 // The block path overlaps the two lattices of neighbouring samples; it must

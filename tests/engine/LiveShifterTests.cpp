@@ -19,6 +19,7 @@ namespace
 struct ShifterRun
 {
     CorrectionEngine e;
+    double ratio = 1.0;   // the glide's ratio, set by each test
     double minDistance = std::numeric_limits<double>::max();
     double maxDistance = 0.0;
     int hardJumps = 0;
@@ -31,23 +32,23 @@ struct ShifterRun
         e.history.inputRing[static_cast<size_t> (e.history.writePosition & e.history.ringMask)] = input;
         ++e.history.writePosition;
 
-        const bool wasStarted = e.liveShifter.readStarted;
-        const double before = e.liveShifter.readPosition;
-        const float y = e.liveShifter.process (e.history, e.glide.pitchRatio, e.detector.voiced, e.detector.period);
-        if (! e.liveShifter.readStarted)
+        const bool wasStarted = e.liveShifter.hasReadStarted();
+        const double before = e.liveShifter.getReadPosition();
+        const float y = e.liveShifter.process (e.history, ratio, e.detector.voiced, e.detector.period);
+        if (! e.liveShifter.hasReadStarted())
             return y;
 
         const auto now = static_cast<double> (e.history.writePosition - 1);
-        if (e.liveShifter.crossfading && e.liveShifter.crossfadeIndex == 0)
+        if (e.liveShifter.isCrossfading() && e.liveShifter.getCrossfadeIndex() == 0)
             ++splices;
-        else if (wasStarted && std::abs (e.liveShifter.readPosition - (before + e.liveShifter.smoothedRatio)) > 1e-6)
+        else if (wasStarted && std::abs (e.liveShifter.getReadPosition() - (before + e.liveShifter.getSmoothedRatio())) > 1e-6)
             ++hardJumps;
 
         for (const bool fading : { false, true })
         {
-            if (fading && ! e.liveShifter.crossfading)
+            if (fading && ! e.liveShifter.isCrossfading())
                 continue;
-            const double distance = now - (fading ? e.liveShifter.crossfadeReadPosition : e.liveShifter.readPosition);
+            const double distance = now - (fading ? e.liveShifter.getCrossfadeReadPosition() : e.liveShifter.getReadPosition());
             minDistance = std::min (minDistance, distance);
             maxDistance = std::max (maxDistance, distance);
         }
@@ -63,12 +64,14 @@ TEST (LiveShifter, RatioOneIsAnExactDelayOfTheLiveLatency)
         SCOPED_TRACE (voice);
         CorrectionEngine e;
         e.prepare (44100, voice);
-        e.glide.settings.noteMask = 0;   // nothing to correct to, no transposition: ratio 1
+        zelfin::EngineControls controls;
+        controls.settings.noteMask = 0;   // nothing to correct to, no transposition: ratio 1
+        e.applyControls (controls);
         VoiceSettings v;
         v.sampleRateHz = 44100;
         const auto input = renderVoice (v, { { 0.5, 200.0, 200.0 } });
 
-        const int latency = e.liveShifter.liveLatency;
+        const int latency = e.liveShifter.getLatencySamples();
         for (size_t i = 0; i < input.size(); ++i)
         {
             const float y = e.processSample (input[i]);
@@ -79,7 +82,7 @@ TEST (LiveShifter, RatioOneIsAnExactDelayOfTheLiveLatency)
                 ASSERT_EQ (y, input[i - static_cast<size_t> (latency)]) << "sample " << n;
         }
         EXPECT_TRUE (e.detector.voiced);
-        EXPECT_FALSE (e.liveShifter.crossfading);
+        EXPECT_FALSE (e.liveShifter.isCrossfading());
     }
 }
 
@@ -101,7 +104,7 @@ TEST (LiveShifter, SustainedLargeShiftsKeepBothPointersInTheirBand)
                 ShifterRun run (sampleRate, voice);
                 run.e.detector.voiced = true;
                 run.e.detector.period = sampleRate / f0;
-                run.e.glide.pitchRatio = ratio;
+                run.ratio = ratio;
 
                 VoiceSettings v;
                 v.sampleRateHz = sampleRate;
@@ -116,7 +119,7 @@ TEST (LiveShifter, SustainedLargeShiftsKeepBothPointersInTheirBand)
                 EXPECT_EQ (run.hardJumps, 0);
                 EXPECT_GT (run.splices, 0);
                 EXPECT_GE (run.minDistance, 8.0);
-                EXPECT_LE (run.maxDistance, run.e.liveShifter.minSpliceDistance + 1.25 * period + 2.0 * window);
+                EXPECT_LE (run.maxDistance, run.e.liveShifter.getMinSpliceDistance() + 1.25 * period + 2.0 * window);
 
                 // Jumps of whole samples would leave octave shifts of high voices
                 // several cents off; measured where the meter can see the pitch.
@@ -137,7 +140,7 @@ TEST (LiveShifter, SpeedRisingDuringAFadeNeverReadsAheadOfTheWriter)
     ShifterRun run (48000.0, zelfin::VoiceRange::altoTenor);
     run.e.detector.voiced = true;
     run.e.detector.period = 48000.0 / 220.0;
-    run.e.glide.pitchRatio = 1.06;
+    run.ratio = 1.06;
 
     VoiceSettings v;
     SyntheticVoice source (v);
@@ -146,10 +149,10 @@ TEST (LiveShifter, SpeedRisingDuringAFadeNeverReadsAheadOfTheWriter)
     {
         run.step (source.next (220.0));
         // The moment a slow splice starts, ask for the fastest speed.
-        if (run.e.liveShifter.crossfading && run.e.liveShifter.crossfadeIndex == 0)
+        if (run.e.liveShifter.isCrossfading() && run.e.liveShifter.getCrossfadeIndex() == 0)
         {
             ++fadesSeen;
-            run.e.glide.pitchRatio = run.e.glide.pitchRatio > 2.0 ? 1.06 : 2.5;
+            run.ratio = run.ratio > 2.0 ? 1.06 : 2.5;
         }
     }
     EXPECT_GT (fadesSeen, 4);
@@ -172,11 +175,11 @@ TEST (LiveShifter, SpeedsAtTheDeadBandNeverSpliceAndRequestsAreClamped)
         ShifterRun run (48000.0, zelfin::VoiceRange::altoTenor);
         run.e.detector.voiced = true;
         run.e.detector.period = 200.0;
-        run.e.glide.pitchRatio = c.ratio;
+        run.ratio = c.ratio;
         for (int i = 0; i < 48000; ++i)
             run.step (static_cast<float> (std::sin (i * 6.283185307179586 / 200.0)));
 
-        EXPECT_NEAR (run.e.liveShifter.smoothedRatio, c.settledSpeed, 1e-9);
+        EXPECT_NEAR (run.e.liveShifter.getSmoothedRatio(), c.settledSpeed, 1e-9);
         EXPECT_EQ (run.splices > 0, c.splices);
         EXPECT_EQ (run.hardJumps, 0);
     }
@@ -188,7 +191,6 @@ TEST (LiveShifter, ForwardSearchWithoutRoomGivesNoJump)
     e.prepare (48000.0, zelfin::VoiceRange::altoTenor);
     e.detector.voiced = true;
     e.history.writePosition = 10000;
-    e.liveShifter.readPosition = 9000.0;
     // Candidate windows must end 6 samples behind the newest sample: with a
     // distance of 300 and a 240-sample window nothing of 192..292 fits.
     EXPECT_EQ (e.liveShifter.findSpliceJump (e.history, 1, 240.0, 240, 300.0, e.detector.voiced), 0.0);

@@ -142,17 +142,12 @@ TEST (PitchDetection, EndOfHopGuardReplacesBrokenState)
     e.detector.voiced = true;
     e.detector.logPeriodHistory1 = 5.0;
     e.detector.period = std::numeric_limits<double>::quiet_NaN();
-    e.glide.pitchRatio = std::numeric_limits<double>::infinity();
-    e.glide.smoothedCorrection = std::numeric_limits<double>::quiet_NaN();
 
     e.detector.closeHop();
-    e.glide.closeHop();
 
     EXPECT_EQ (e.detector.period, 0.5 * e.detector.maxPeriod);
     EXPECT_FALSE (e.detector.voiced);
     EXPECT_EQ (e.detector.logPeriodHistory1, 0.0);
-    EXPECT_EQ (e.glide.pitchRatio, 1.0);
-    EXPECT_EQ (e.glide.smoothedCorrection, 0.0);
 }
 
 TEST (PitchDetection, InputBeyondFloatRangeGivesNoPitch)
@@ -166,7 +161,7 @@ TEST (PitchDetection, InputBeyondFloatRangeGivesNoPitch)
         e.processSample (i % 100 < 50 ? 3.0e38f : -3.0e38f);
 
     EXPECT_TRUE (std::isfinite (e.detector.period));
-    EXPECT_TRUE (std::isfinite (e.glide.pitchRatio));
+    EXPECT_TRUE (std::isfinite (e.glide.getPitchRatio()));
     for (int row = 0; row < e.historyWriteCount.load(); ++row)
     {
         const auto& r = e.pitchHistory[static_cast<size_t> (row)];

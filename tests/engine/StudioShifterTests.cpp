@@ -26,13 +26,15 @@ struct StudioRig
         engine.studioMode = 1;
     }
 
+    double ratio = 1.0;   // the glide's ratio, set by holdVoiced
+
     float push (float x)
     {
         const auto slot = (size_t) (engine.history.writePosition & engine.history.ringMask);
         engine.history.inputRing[slot] = x;
         engine.history.analysisRing[slot] = x;
         ++engine.history.writePosition;
-        return engine.studioShifter.process (engine.history, engine.detector.voiced, engine.detector.period, engine.glide.pitchRatio);
+        return engine.studioShifter.process (engine.history, engine.detector.voiced, engine.detector.period, ratio);
     }
 
     std::vector<float> run (const std::vector<float>& input)
@@ -48,7 +50,7 @@ struct StudioRig
     {
         engine.detector.voiced = true;
         engine.detector.period = periodSamples;
-        engine.glide.pitchRatio = pitchRatio;
+        ratio = pitchRatio;
     }
 
     // Leaves the newest sample at `now` without running the shifter.
@@ -214,7 +216,7 @@ TEST (StudioShifter, GrainIsARaisedCosineReadAtTheThroatRate)
         const double centre = e.studioShifter.nextSynthesisPosition;
         e.studioShifter.pitchMarks.back().position = centre;
 
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
         EXPECT_EQ (e.studioShifter.nextSynthesisPosition, centre + halfWidth);
 
         const auto first = (int64_t) std::ceil (centre - halfWidth), last = (int64_t) std::floor (centre + halfWidth);
@@ -267,7 +269,7 @@ TEST (StudioShifter, VoicedMarkSearch)
         const double radius = (c.lastVoiced ? 0.3 : 0.5) * c.period;
         const double halfWidth = std::max (std::trunc (0.1 * c.period), 3.0);
         rig.jumpTo ((int64_t) std::ceil (previous + c.period + radius + halfWidth + 2.0));
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
 
         ASSERT_EQ (e.studioShifter.pitchMarks.size(), 1u);
         const PitchMark& mark = e.studioShifter.pitchMarks[0];
@@ -315,7 +317,7 @@ TEST (StudioShifter, VoicedMarkFollowsASmoothPeakBetweenSamples)
         }
 
         rig.jumpTo ((int64_t) std::ceil (previous + 1.5 * c.period + std::trunc (0.1 * c.period) + 2.0));
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
 
         ASSERT_EQ (e.studioShifter.pitchMarks.size(), 1u);
         EXPECT_NEAR (e.studioShifter.pitchMarks[0].position, previous + c.peakAt, 0.05);
@@ -341,7 +343,7 @@ TEST (StudioShifter, GrainStepIsThePeriodOverTheRatioWithAFloorOf8)
         rig.jumpTo (299);
         constexpr double start = -1000.0;
         e.studioShifter.nextSynthesisPosition = start;
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
 
         // Grains run while the output position plus the largest half-width reaches them.
         const double reach = 299.0 - e.studioShifter.studioLatency + e.studioShifter.maxGrainHalfWidth;
@@ -376,7 +378,7 @@ TEST (StudioShifter, PruningKeepsTheLastTwoMarksAndErasesInChunks)
         e.studioShifter.lastMarkPosition = (double) now;
         e.studioShifter.nextSynthesisPosition = 1.0e9;
         rig.jumpTo (now);
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, e.glide.pitchRatio);
+        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
 
         EXPECT_EQ (e.studioShifter.pitchMarks.size(), (size_t) (c.oldMarks + c.recentMarks - c.expectedErased));
         EXPECT_EQ (e.studioShifter.pitchMarks.front().position, keptFirst);

@@ -82,8 +82,8 @@ TEST_F (Block, MidiNotesAreHeldInTheOrderPressed)
             midi.addEvent (s.raw, s.rawSize, 3);
         runSilence();
         EXPECT_EQ (p.heldPitchClassMask.load(), s.mask);
-        EXPECT_EQ (active().glide.lastHeldNote, s.lastHeld);
-        EXPECT_EQ (active().glide.heldPitchClassMask, s.mask);
+        EXPECT_EQ (active().glide.getLastHeldNote(), s.lastHeld);
+        EXPECT_EQ (active().glide.getHeldPitchClassMask(), s.mask);
         EXPECT_EQ (p.heldNoteOrder.size(), s.held);
     }
 }
@@ -141,7 +141,7 @@ TEST_F (Block, ParametersReachTheEngineAsOneSnapshot)
         *p.noteParams[i] = (i == 0 || i == 7) ? 1.0f : 0.0f;
     runSilence();
 
-    const auto& s = active().glide.settings;
+    const auto& s = active().glide.getSettings();
     EXPECT_EQ (s.retuneMs, 75.0);
     EXPECT_NEAR (s.humanize, 0.4, 1e-7);
     EXPECT_NEAR (s.throat, 1.18, 1e-7);
