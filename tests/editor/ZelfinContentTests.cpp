@@ -308,6 +308,29 @@ TEST (MainPanel, TheLayoutHasNoOverlapsAndStaysInsideTheDesign)
     }
 }
 
+// With the cache the pitch screen paints the card behind it itself, so that
+// the framework need not paint the panel under each of its repaints.
+TEST (MainPanel, ThePitchScreenPaintsTheCardThePanelWould)
+{
+    for (const bool light : { false, true })
+        for (const int width : { 708, 1180, 1888 })
+        {
+            SCOPED_TRACE (juce::String (light ? "light, " : "dark, ") + juce::String (width) + " wide");
+            const ThemeGuard theme (light);
+            EditorOnProcessor e;
+            e.editor->setSize (width, width * 720 / 1180);
+            auto& screen = e.content().pitchScreen;
+            ASSERT_TRUE (screen.isOpaque());
+            const auto own = snapshotOf (*e.editor);
+            const auto backdrop = screen.paintBackdrop;
+            screen.setOpaque (false);
+            screen.paintBackdrop = nullptr;
+            EXPECT_EQ (largestPixelDifference (own, snapshotOf (*e.editor)), 0);
+            screen.paintBackdrop = backdrop;
+            screen.setOpaque (true);
+        }
+}
+
 TEST (MainPanel, TheBackgroundCachePaintsWhatADirectPaintDoes)
 {
     for (const bool light : { false, true })
@@ -318,7 +341,7 @@ TEST (MainPanel, TheBackgroundCachePaintsWhatADirectPaintDoes)
         auto& c = e.content();
         const auto cached = snapshotOf (c);
         const auto cachedAgain = snapshotOf (c);
-        c.cacheBackground = false;
+        c.setCacheBackground (false);
         const auto direct = snapshotOf (c);
         EXPECT_EQ (largestPixelDifference (cached, direct), 0);
         EXPECT_EQ (largestPixelDifference (cachedAgain, direct), 0);
