@@ -31,33 +31,48 @@ namespace
     }
 
     // Shaping costs more than drawing, and the editor draws the same captions
-    // at every repaint: each line is shaped once. Another thread drawing at the
-    // same moment shapes its own copy rather than wait.
-    ShapedLine shapeLine (const juce::String& text, const juce::Font& font)
+    // at every repaint: each line is shaped once. The cache goes with the
+    // framework's GUI, so none of its glyphs outlive the framework. Another
+    // thread drawing at the same moment shapes its own copy rather than wait.
+    class ShapedLineCache : private juce::DeletedAtShutdown
     {
-        // Enough for every caption on screen at once; the oldest entry goes first.
+    public:
+        ~ShapedLineCache() override { clearSingletonInstance(); }
+
+        ShapedLine get (const juce::String& text, const juce::Font& font)
+        {
+            const juce::ScopedTryLock locked (lock);
+            if (! locked.isLocked())
+                return shape (font, text);
+
+            for (const auto& entry : entries)
+                if (entry.has_value() && entry->text == text && entry->font == font)
+                    return entry->line;
+
+            auto& slot = entries[nextEntry];
+            nextEntry = (nextEntry + 1) % entries.size();
+            slot = Entry { font, text, shape (font, text) };
+            return slot->line;
+        }
+
+        JUCE_DECLARE_SINGLETON_INLINE (ShapedLineCache, false)
+
+    private:
         struct Entry
         {
             juce::Font font;
             juce::String text;
             ShapedLine line;
         };
-        static std::array<std::optional<Entry>, 64> cache;
-        static size_t nextEntry = 0;
-        static juce::CriticalSection lock;
+        // Enough for every caption on screen at once; the oldest entry goes first.
+        std::array<std::optional<Entry>, 64> entries;
+        size_t nextEntry = 0;
+        juce::CriticalSection lock;
+    };
 
-        const juce::ScopedTryLock locked (lock);
-        if (! locked.isLocked())
-            return shape (font, text);
-
-        for (const auto& entry : cache)
-            if (entry.has_value() && entry->text == text && entry->font == font)
-                return entry->line;
-
-        auto& slot = cache[nextEntry];
-        nextEntry = (nextEntry + 1) % cache.size();
-        slot = Entry { font, text, shape (font, text) };
-        return slot->line;
+    ShapedLine shapeLine (const juce::String& text, const juce::Font& font)
+    {
+        return ShapedLineCache::getInstance()->get (text, font);
     }
 }
 

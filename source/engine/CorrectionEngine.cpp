@@ -38,15 +38,15 @@ void CorrectionEngine::prepare (double sampleRateHz, int voiceRangeIndex)
 
     history.prepare (ringSize);
     detector.prepare (sr, range);
-    glide.prepare (sr, detector.yinHop / detector.decimatedRate);
+    glide.prepare (sr, detector.getYinHop() / detector.getDecimatedRate());
     liveShifter.prepare (sr, range);
     studioShifter.prepare (sr, range, ringSize);
     formantShifter.prepare (sr, voiceRange == VoiceRange::soprano);
     stretchInput.assign (stretchLength, 0.0f);
     stretchShaped.assign (stretchLength, 0.0f);
 
-    decimatedRate.store (detector.decimatedRate, std::memory_order_release);
-    yinHop.store (detector.yinHop, std::memory_order_release);
+    decimatedRate.store (detector.getDecimatedRate(), std::memory_order_release);
+    yinHop.store (detector.getYinHop(), std::memory_order_release);
 
     reset();
 }
@@ -126,8 +126,8 @@ float CorrectionEngine::runStages (float x, float shifterSource, bool live) noex
     const auto hop = detector.process (x, shifterSource, history);
     if (hop == PitchDetector::Hop::analysed)
     {
-        const bool voiced = detector.voiced;
-        publishRow (glide.update (voiced, detector.period, voiced && detector.takeFirstVoicedFrame()));
+        const bool voiced = detector.isVoiced();
+        publishRow (glide.update (voiced, detector.getPeriod(), voiced && detector.takeFirstVoicedFrame()));
     }
     if (hop != PitchDetector::Hop::none)
     {
@@ -136,8 +136,8 @@ float CorrectionEngine::runStages (float x, float shifterSource, bool live) noex
     }
 
     const double ratio = glide.getPitchRatio();
-    return live ? liveShifter.process (history, ratio, detector.voiced, detector.period)
-                : studioShifter.process (history, detector.voiced, detector.period, ratio);
+    return live ? liveShifter.process (history, ratio, detector.isVoiced(), detector.getPeriod())
+                : studioShifter.process (history, detector.isVoiced(), detector.getPeriod(), ratio);
 }
 
 void CorrectionEngine::publishRow (const PitchFrame& row) noexcept

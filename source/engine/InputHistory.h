@@ -12,8 +12,9 @@ namespace zelfin
 // engine's time axis: `writePosition` counts the samples written since the last
 // reset, and position p lives in slot p AND ringMask. prepare() allocates;
 // reset() and the reads never do.
-struct InputHistory
+class InputHistory
 {
+public:
     void prepare (int32_t length);
     void reset() noexcept;
 
@@ -43,6 +44,13 @@ struct InputHistory
     float inputAt (int64_t position) const noexcept { return inputRing[static_cast<size_t> (position & ringMask)]; }
     float analysisAt (int64_t position) const noexcept { return analysisRing[static_cast<size_t> (position & ringMask)]; }
 
+    int64_t getWritePosition() const noexcept { return writePosition; }
+    int32_t getRingSize() const noexcept { return ringSize; }
+    int64_t getRingMask() const noexcept { return ringMask; }
+    const std::vector<float>& getInputRing() const noexcept { return inputRing; }
+    const std::vector<float>& getAnalysisRing() const noexcept { return analysisRing; }
+
+private:
     // The input after the formant stage (Live) or the plain input (Studio): the shifters' source.
     std::vector<float> inputRing;
     // The input through the detector's high-pass: period refinement and Studio marks.

@@ -129,10 +129,10 @@ void LiveShifter::reset() noexcept
 // to where the waveform best matches, under a raised-cosine crossfade.
 float LiveShifter::process (const InputHistory& history, double pitchRatio, bool voiced, double period) noexcept
 {
-    if (history.writePosition <= liveLatency + startMarginSamples)
+    if (history.getWritePosition() <= liveLatency + startMarginSamples)
         return 0.0f;
 
-    const int64_t now = history.writePosition - 1;
+    const int64_t now = history.getWritePosition() - 1;
     const auto startPosition = static_cast<double> (now - liveLatency);
     if (! readStarted)
     {
@@ -178,7 +178,7 @@ float LiveShifter::process (const InputHistory& history, double pitchRatio, bool
     if (! std::isfinite (y))
         y = 0.0f;
 
-    if (! (distance >= minReadDistance && distance <= maxReadDistanceShare * history.ringSize))
+    if (! (distance >= minReadDistance && distance <= maxReadDistanceShare * history.getRingSize()))
     {
         readPosition = startPosition;
         crossfading = false;
@@ -274,9 +274,9 @@ double LiveShifter::findSpliceJump (const InputHistory& history, int direction, 
     // wraps round the end, read it through a plain pointer.
     const int64_t lowest = direction > 0 ? reference : reference - last;
     const int64_t highest = (direction > 0 ? reference + last : reference) + window;
-    const auto lowestSlot = static_cast<size_t> (lowest & history.ringMask);
-    const bool contiguous = lowestSlot + static_cast<size_t> (highest - lowest) <= history.inputRing.size();
-    const float* stretch = history.inputRing.data() + lowestSlot;
+    const auto lowestSlot = static_cast<size_t> (lowest & history.getRingMask());
+    const bool contiguous = lowestSlot + static_cast<size_t> (highest - lowest) <= history.getInputRing().size();
+    const float* stretch = history.getInputRing().data() + lowestSlot;
     const auto at = [&] (int64_t position)
     {
         return static_cast<double> (contiguous ? stretch[position - lowest] : history.inputAt (position));

@@ -245,7 +245,7 @@ double PitchDetector::refinePeriod (double yinPeriod, const InputHistory& histor
         return yinPeriod;
 
     const auto window = static_cast<int> (std::min (static_cast<double> (yinWindow) * decimation, maxPeriod));
-    const int64_t start = history.writePosition - window - hi - 1;
+    const int64_t start = history.getWritePosition() - window - hi - 1;
     if (start < 0)
         return yinPeriod;
 
@@ -254,10 +254,10 @@ double PitchDetector::refinePeriod (double yinPeriod, const InputHistory& histor
 
     // The stretch compared is contiguous in the ring but for the few hops where
     // it wraps round the end; those take the slower masked reads.
-    const auto first = static_cast<size_t> (start & history.ringMask);
-    if (first + static_cast<size_t> (window + lo + lags) <= history.analysisRing.size())
+    const auto first = static_cast<size_t> (start & history.getRingMask());
+    if (first + static_cast<size_t> (window + lo + lags) <= history.getAnalysisRing().size())
     {
-        const float* segment = history.analysisRing.data() + first;
+        const float* segment = history.getAnalysisRing().data() + first;
         int l = 0;
         for (; l + 8 <= lags; l += 8)
             sumsOfSquaredDifferences8 (segment, segment + lo + l, window, sums.data() + l);
@@ -295,7 +295,7 @@ double PitchDetector::refinePeriod (double yinPeriod, const InputHistory& histor
     return lo + best + parabolicOffset (sums[b - 1], sums[b], sums[b + 1]);
 }
 
-// The detection part of a hop: a YIN analysis of the decimated frame, steered
+// A YIN analysis of the decimated frame, steered
 // by the held period, refined at the full rate, then the tracker that confirms
 // onsets, smooths with a three-point median and holds over short dropouts.
 void PitchDetector::detectPitch (const InputHistory& history) noexcept
@@ -433,6 +433,12 @@ void PitchDetector::detectPitch (const InputHistory& history) noexcept
         firstVoicedFrame = true;
     voiced = true;
     unvoicedRun = 0;
+}
+
+void PitchDetector::writeDecimatedFrame (const float* frame, int length) noexcept
+{
+    for (int i = 0; i < length; ++i)
+        decimatedRing[static_cast<size_t> (decimatedWritePosition++ & decimatedRingMask)] = frame[i];
 }
 
 // Runs on every due hop, analysed or not: no non-finite period survives a hop.

@@ -45,7 +45,36 @@ public:
         return first;
     }
 
+    // The detection part of a hop, on the newest frame of the decimated ring.
     void detectPitch (const InputHistory& history) noexcept;
+
+    // Tests only: a crafted frame appended to the decimated ring as its newest
+    // samples, for detectPitch to analyse where no input signal gives the
+    // dips a case needs.
+    void writeDecimatedFrame (const float* frame, int length) noexcept;
+
+    // What the tests and the engine observe of the tracker and the sizes.
+    bool isVoiced() const noexcept { return voiced; }
+    double getPeriod() const noexcept { return period; }
+    int32_t getUnvoicedRun() const noexcept { return unvoicedRun; }
+    double getPendingOnsetLogPeriod() const noexcept { return pendingOnsetLogPeriod; }
+    double getLogPeriodHistory1() const noexcept { return logPeriodHistory1; }
+    double getLogPeriodHistory2() const noexcept { return logPeriodHistory2; }
+    double getMinPeriod() const noexcept { return minPeriod; }
+    double getMaxPeriod() const noexcept { return maxPeriod; }
+    int32_t getDecimation() const noexcept { return decimation; }
+    double getDecimatedRate() const noexcept { return decimatedRate; }
+    int32_t getDecimatedRingSize() const noexcept { return decimatedRingSize; }
+    int32_t getMinLag() const noexcept { return minLag; }
+    int32_t getMaxLag() const noexcept { return maxLag; }
+    int32_t getYinWindow() const noexcept { return yinWindow; }
+    int32_t getYinHop() const noexcept { return yinHop; }
+    const Biquad& getHighPass1() const noexcept { return highPass1; }
+    const Biquad& getHighPass2() const noexcept { return highPass2; }
+    const Biquad& getLowPass1() const noexcept { return lowPass1; }
+    const Biquad& getLowPass2() const noexcept { return lowPass2; }
+
+private:
     double refinePeriod (double yinPeriod, const InputHistory& history) const noexcept;
 
     double maxPeriod = 500.0;

@@ -45,8 +45,6 @@ namespace
 
 }
 
-// Erases the leading marks older than half the ring (never the last two),
-// if at least minimumCount of them ar
 void StudioShifter::pruneMarks (double now, size_t minimumCount) noexcept
 {
     auto& marks = pitchMarks;
@@ -66,8 +64,7 @@ void StudioShifter::pruneMarks (double now, size_t minimumCount) noexcept
     markCursor = markCursor > count ? markCursor - count : 0;
 }
 
-// Appends within the capacity reserved in prepar A detected period never
-// fills it; a list that is full anyway drops its oldest marks first.
+// A detected period never fills the list.
 void StudioShifter::appendMark (const PitchMark& mark, double now) noexcept
 {
     auto& marks = pitchMarks;
@@ -96,7 +93,7 @@ bool StudioShifter::findVoicedMark (const InputHistory& history, double expected
     const double radius = (lastMarkVoiced ? lockedSearchRadius : freeSearchRadius) * spacing;
     const auto halfWidth = std::max (static_cast<int64_t> (energyHalfWidthShare * spacing), minEnergyHalfWidth);
 
-    const int64_t now = history.writePosition - 1;
+    const int64_t now = history.getWritePosition() - 1;
     if (expected + radius + static_cast<double> (halfWidth) + searchMargin > static_cast<double> (now))
         return false;
 
@@ -171,7 +168,7 @@ bool StudioShifter::findVoicedMark (const InputHistory& history, double expected
 
 void StudioShifter::placeMarks (const InputHistory& history, bool voiced, double period, double pitchRatio) noexcept
 {
-    const auto newest = static_cast<double> (history.writePosition - 1);
+    const auto newest = static_cast<double> (history.getWritePosition() - 1);
     if (newest - staleMarkPeriods * maxPeriod > lastMarkPosition)
         lastMarkPosition = newest - maxPeriod;
 
@@ -198,7 +195,7 @@ void StudioShifter::placeMarks (const InputHistory& history, bool voiced, double
     }
 }
 
-// The last mark at or before the grain centre, or mark 0 when all lie after it.
+// Mark 0 when all lie after the centre.
 void StudioShifter::seekMarkCursor (double centre) noexcept
 {
     const auto& marks = pitchMarks;
@@ -209,12 +206,11 @@ void StudioShifter::seekMarkCursor (double centre) noexcept
         --markCursor;
 }
 
-// One grain centred at output position `centre`, cut around mark m and read at
-// throatScale, overlap-added with its raised-cosine weights.
+// Read at throatScale, overlap-added with its raised-cosine weights.
 void StudioShifter::addGrain (const InputHistory& history, const PitchMark& m, double centre, double halfWidth) noexcept
 {
     const double reach = throatScale * halfWidth;
-    const int64_t now = history.writePosition - 1;
+    const int64_t now = history.getWritePosition() - 1;
     if (! (m.position - reach - sourceMarginNear > static_cast<double> (now - ringSize) + sourceMarginFar))
         return;
 
@@ -245,7 +241,7 @@ void StudioShifter::addGrain (const InputHistory& history, const PitchMark& m, d
 
 void StudioShifter::renderGrains (const InputHistory& history, int64_t outPos) noexcept
 {
-    const auto newest = static_cast<double> (history.writePosition - 1);
+    const auto newest = static_cast<double> (history.getWritePosition() - 1);
     while (static_cast<double> (outPos) + maxGrainHalfWidth >= nextSynthesisPosition)
     {
         const double centre = nextSynthesisPosition;
@@ -317,7 +313,7 @@ void StudioShifter::reset() noexcept
 */
 float StudioShifter::process (const InputHistory& history, bool voiced, double period, double pitchRatio) noexcept
 {
-    const int64_t now = history.writePosition - 1;
+    const int64_t now = history.getWritePosition() - 1;
 
     placeMarks (history, voiced, period, pitchRatio);
     pruneMarks (static_cast<double> (now), markPruneChunk);

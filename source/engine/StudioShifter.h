@@ -40,13 +40,33 @@ public:
     // ran any hop due at it: voiced, period and pitchRatio are that hop's.
     float process (const InputHistory& history, bool voiced, double period, double pitchRatio) noexcept;
 
+    // Appends within the capacity reserved in prepare (a full list drops its
+    // oldest marks first); also the tests' way to lay a known previous mark.
+    void appendMark (const PitchMark& mark, double now) noexcept;
+    // Erases the leading marks older than half the ring (never the last two),
+    // if at least minimumCount of them are.
+    void pruneMarks (double now, size_t minimumCount) noexcept;
+    // Moves the mark cursor to the last mark at or before the grain centre.
+    void seekMarkCursor (double centre) noexcept;
+    // One grain centred at output position `centre`, cut around mark m.
+    void addGrain (const InputHistory& history, const PitchMark& m, double centre, double halfWidth) noexcept;
+
+    // What the tests and the engine observe of the marks and the grains.
+    const std::vector<PitchMark>& getPitchMarks() const noexcept { return pitchMarks; }
+    size_t getMarkCursor() const noexcept { return markCursor; }
+    double getLastMarkPosition() const noexcept { return lastMarkPosition; }
+    bool isLastMarkVoiced() const noexcept { return lastMarkVoiced; }
+    double getNextSynthesisPosition() const noexcept { return nextSynthesisPosition; }
+    double getThroatScale() const noexcept { return throatScale; }
+    double getUnvoicedMarkSpacing() const noexcept { return unvoicedMarkSpacing; }
+    double getMaxGrainHalfWidth() const noexcept { return maxGrainHalfWidth; }
+    const std::vector<float>& getOlaAccumulator() const noexcept { return olaAccumulator; }
+    const std::vector<float>& getOlaWeights() const noexcept { return olaWeights; }
+
+private:
     void placeMarks (const InputHistory& history, bool voiced, double period, double pitchRatio) noexcept;
     bool findVoicedMark (const InputHistory& history, double expected, double spacing, double& found) const noexcept;
-    void pruneMarks (double now, size_t minimumCount) noexcept;
-    void appendMark (const PitchMark& mark, double now) noexcept;
-    void seekMarkCursor (double centre) noexcept;
     void renderGrains (const InputHistory& history, int64_t outPos) noexcept;
-    void addGrain (const InputHistory& history, const PitchMark& m, double centre, double halfWidth) noexcept;
 
     double maxPeriod = 500.0;
     double unvoicedMarkSpacing = 240.0;

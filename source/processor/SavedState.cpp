@@ -43,7 +43,8 @@ void ZelfinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void ZelfinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    // The root tag in any case; hasTagName would assert on a case-only match.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
     // The framework's parser takes a text cut off inside the root tag for a

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -45,29 +46,27 @@ TEST (CorrectionEngineRecord, PrepareDerivesSizesAndLatencies)
         CorrectionEngine engine;
         engine.prepare (c.sampleRate, c.voice);
 
-        EXPECT_NEAR (engine.detector.maxPeriod, c.maxPeriod, 0.01);
-        EXPECT_NEAR (engine.detector.minPeriod, c.minPeriod, 0.01);
-        EXPECT_EQ (engine.studioShifter.studioLatency, c.studioLatency);
+        EXPECT_NEAR (engine.detector.getMaxPeriod(), c.maxPeriod, 0.01);
+        EXPECT_NEAR (engine.detector.getMinPeriod(), c.minPeriod, 0.01);
+        EXPECT_EQ (engine.studioShifter.getLatencySamples(), c.studioLatency);
         EXPECT_EQ (engine.liveShifter.getLatencySamples(), c.liveLatency);
-        EXPECT_EQ (engine.history.ringSize, c.ringSize);
-        EXPECT_EQ (engine.history.ringMask, c.ringSize - 1);
-        EXPECT_EQ (engine.detector.decimation, c.decimation);
-        EXPECT_DOUBLE_EQ (engine.detector.decimatedRate, c.decimatedRate);
-        EXPECT_EQ (engine.detector.minLag, c.minLag);
-        EXPECT_EQ (engine.detector.maxLag, c.maxLag);
-        EXPECT_EQ (engine.detector.yinWindow, c.maxLag);
-        EXPECT_EQ (engine.detector.yinHop, c.yinHop);
+        EXPECT_EQ (engine.history.getRingSize(), c.ringSize);
+        EXPECT_EQ (engine.history.getRingMask(), c.ringSize - 1);
+        EXPECT_EQ (engine.detector.getDecimation(), c.decimation);
+        EXPECT_DOUBLE_EQ (engine.detector.getDecimatedRate(), c.decimatedRate);
+        EXPECT_EQ (engine.detector.getMinLag(), c.minLag);
+        EXPECT_EQ (engine.detector.getMaxLag(), c.maxLag);
+        EXPECT_EQ (engine.detector.getYinWindow(), c.maxLag);
+        EXPECT_EQ (engine.detector.getYinHop(), c.yinHop);
         // What the editor reads for the history's row rate.
         EXPECT_DOUBLE_EQ (engine.decimatedRate.load (std::memory_order_acquire), c.decimatedRate);
         EXPECT_EQ (engine.yinHop.load (std::memory_order_acquire), c.yinHop);
 
-        EXPECT_EQ (engine.history.inputRing.size(), (size_t) c.ringSize);
-        EXPECT_EQ (engine.studioShifter.olaWeights.size(), (size_t) c.ringSize);
-        EXPECT_EQ (engine.detector.decimatedRing.size(), 4096u);
-        EXPECT_EQ (engine.detector.yinFrame.size(), (size_t) (2 * c.maxLag + 4));
-        EXPECT_EQ (engine.detector.yinCmnd.size(), (size_t) (c.maxLag + 2));
-        EXPECT_GE (engine.history.ringSize, 2 * engine.studioShifter.studioLatency + 8 * engine.detector.maxPeriod + 8192);
-        EXPECT_GT (engine.detector.decimatedRingSize, engine.detector.yinWindow + engine.detector.maxLag);
+        EXPECT_EQ (engine.history.getInputRing().size(), (size_t) c.ringSize);
+        EXPECT_EQ (engine.studioShifter.getOlaWeights().size(), (size_t) c.ringSize);
+        EXPECT_EQ (engine.detector.getDecimatedRingSize(), 4096);
+        EXPECT_GE (engine.history.getRingSize(), 2 * engine.studioShifter.getLatencySamples() + 8 * engine.detector.getMaxPeriod() + 8192);
+        EXPECT_GT (engine.detector.getDecimatedRingSize(), engine.detector.getYinWindow() + engine.detector.getMaxLag());
     }
 }
 
@@ -79,7 +78,7 @@ TEST (CorrectionEngineRecord, DerivedTimesAtCommonRates)
         CorrectionEngine engine;
         engine.prepare (c.rate, 1);
         EXPECT_EQ (engine.liveShifter.getMinSpliceDistance(), c.spliceDistance);
-        EXPECT_DOUBLE_EQ (engine.studioShifter.unvoicedMarkSpacing, c.markSpacing);
+        EXPECT_DOUBLE_EQ (engine.studioShifter.getUnvoicedMarkSpacing(), c.markSpacing);
     }
 }
 
@@ -106,10 +105,10 @@ TEST (CorrectionEngineRecord, AnalysisFiltersAreFourthOrderButterworth)
         CorrectionEngine engine;
         engine.prepare (c.rate, c.voice);
         // A fourth-order Butterworth pair is 3 dB down (1/sqrt 2) at its cutoff.
-        const double atHighCut = magnitudeAt (engine.detector.highPass1, c.highPassHz, c.rate)
-                               * magnitudeAt (engine.detector.highPass2, c.highPassHz, c.rate);
-        const double atLowCut = magnitudeAt (engine.detector.lowPass1, c.lowPassHz, c.rate)
-                              * magnitudeAt (engine.detector.lowPass2, c.lowPassHz, c.rate);
+        const double atHighCut = magnitudeAt (engine.detector.getHighPass1(), c.highPassHz, c.rate)
+                               * magnitudeAt (engine.detector.getHighPass2(), c.highPassHz, c.rate);
+        const double atLowCut = magnitudeAt (engine.detector.getLowPass1(), c.lowPassHz, c.rate)
+                              * magnitudeAt (engine.detector.getLowPass2(), c.lowPassHz, c.rate);
         EXPECT_NEAR (atHighCut, std::sqrt (0.5), 1e-3) << c.rate << " Hz, voice " << c.voice;
         EXPECT_NEAR (atLowCut, std::sqrt (0.5), 1e-3) << c.rate << " Hz, voice " << c.voice;
     }
@@ -135,40 +134,44 @@ TEST (CorrectionEngineRecord, ResetKeepsHistoryAndClearsSignalState)
 {
     CorrectionEngine engine;
     engine.prepare (48000, 1);
+    // A voiced tone leaves the analysis filters with state and takes the
+    // onset flag, which a reset must not raise again.
+    for (int i = 0; i < 24000; ++i)
+        engine.processSample ((float) (0.5 * std::sin (6.283185307179586 * 220.0 * i / 48000.0)));
+    ASSERT_TRUE (engine.detector.isVoiced());
+    ASSERT_NE (engine.detector.getHighPass1().z1, 0.0);
     engine.historyWriteCount = 77;
     engine.pitchHistory[5] = { 60.0f, 60.5f, 61.0f };
-    engine.history.inputRing[3] = 0.5f;
-    engine.history.writePosition = 1234;
     zelfin::CorrectionSettings transposed;
     transposed.transpose = 3.0;
     engine.glide.setControls (transposed, 0, -1);
     engine.glide.update (false, 0.0, false);
     ASSERT_NE (engine.glide.getPitchRatio(), 1.0);
-    engine.detector.highPass1.z1 = 0.3;
-    engine.detector.firstVoicedFrame = false;
     engine.studioMode = 1;
-    engine.studioShifter.pitchMarks.reserve (64);
-    engine.studioShifter.pitchMarks.push_back ({});
+    const auto markCapacity = engine.studioShifter.getPitchMarks().capacity();
+    engine.studioShifter.appendMark ({ 100.0, 240.0, 1.0, false }, 100.0);
 
     engine.reset();
 
     EXPECT_EQ (engine.historyWriteCount.load(), 77);
     EXPECT_EQ (engine.pitchHistory[5].targetNote, 61.0f);
-    EXPECT_EQ (engine.history.inputRing[3], 0.0f);
-    EXPECT_EQ (engine.history.writePosition, 0);
+    EXPECT_EQ (engine.history.getWritePosition(), 0);
+    for (const auto* ring : { &engine.history.getInputRing(), &engine.history.getAnalysisRing() })
+        EXPECT_TRUE (std::all_of (ring->begin(), ring->end(), [] (float v) { return v == 0.0f; }));
     EXPECT_EQ (engine.glide.getPitchRatio(), 1.0);
-    EXPECT_EQ (engine.detector.highPass1.z1, 0.0);
-    EXPECT_DOUBLE_EQ (engine.detector.period, 0.5 * engine.detector.maxPeriod);
-    EXPECT_FALSE (engine.detector.firstVoicedFrame);
+    EXPECT_EQ (engine.detector.getHighPass1().z1, 0.0);
+    EXPECT_FALSE (engine.detector.isVoiced());
+    EXPECT_DOUBLE_EQ (engine.detector.getPeriod(), 0.5 * engine.detector.getMaxPeriod());
+    EXPECT_FALSE (engine.detector.takeFirstVoicedFrame());
     EXPECT_EQ (engine.studioMode.load(), 1);
-    EXPECT_TRUE (engine.studioShifter.pitchMarks.empty());
-    EXPECT_GE (engine.studioShifter.pitchMarks.capacity(), 64u);
+    EXPECT_TRUE (engine.studioShifter.getPitchMarks().empty());
+    EXPECT_EQ (engine.studioShifter.getPitchMarks().capacity(), markCapacity);
 }
 
 TEST (CorrectionEngineRecord, ConstructedEngineHoldsNoStorageAndEmptyHistory)
 {
     CorrectionEngine engine;
-    EXPECT_TRUE (engine.history.inputRing.empty());
+    EXPECT_TRUE (engine.history.getInputRing().empty());
     EXPECT_EQ (engine.historyWriteCount.load(), 0);
     for (const auto& row : engine.pitchHistory)
         ASSERT_EQ (row.detectedNote, 0.0f);
@@ -187,12 +190,12 @@ TEST (CorrectionEngineRecord, AbsurdSampleRatesGiveFiniteBoundedState)
         EXPECT_TRUE (std::isfinite (engine.sampleRate));
         EXPECT_GE (engine.sampleRate, zelfin::minSampleRateHz);
         EXPECT_LE (engine.sampleRate, zelfin::maxSampleRateHz);
-        for (const auto* f : { &engine.detector.highPass1, &engine.detector.highPass2, &engine.detector.lowPass1, &engine.detector.lowPass2 })
+        for (const auto* f : { &engine.detector.getHighPass1(), &engine.detector.getHighPass2(), &engine.detector.getLowPass1(), &engine.detector.getLowPass2() })
             EXPECT_TRUE (std::isfinite (f->b0) && std::isfinite (f->a1) && std::isfinite (f->a2));
-        EXPECT_GT (engine.history.ringSize, 0);
-        EXPECT_LE (engine.history.ringSize, 1 << 20);
+        EXPECT_GT (engine.history.getRingSize(), 0);
+        EXPECT_LE (engine.history.getRingSize(), 1 << 20);
         EXPECT_GT (engine.liveShifter.getLatencySamples(), 0);
-        EXPECT_LT (engine.detector.maxLag + engine.detector.yinWindow, engine.detector.decimatedRingSize);
+        EXPECT_LT (engine.detector.getMaxLag() + engine.detector.getYinWindow(), engine.detector.getDecimatedRingSize());
         EXPECT_GE (engine.formantShifter.ring.size(), (size_t) engine.formantShifter.window);
     }
 }
@@ -201,13 +204,13 @@ TEST (CorrectionEngineRecord, InterpolatedReadPassesThroughSamplesAndWraps)
 {
     CorrectionEngine engine;
     engine.prepare (48000, 1);
-    const auto size = (int64_t) engine.history.ringSize;
+    const auto size = (int64_t) engine.history.getRingSize();
     for (int64_t i = 0; i < size; ++i)
-        engine.history.inputRing[(size_t) i] = (float) std::sin (0.01 * (double) i);
+        engine.history.write ((float) std::sin (0.01 * (double) i), 0.0f);
 
-    EXPECT_EQ (engine.history.readInterpolated (100.0), engine.history.inputRing[100]);
+    EXPECT_EQ (engine.history.readInterpolated (100.0), engine.history.inputAt (100));
     // A slowly varying signal is read between its samples with cubic accuracy.
     EXPECT_NEAR (engine.history.readInterpolated (100.25), std::sin (1.0025), 1e-6);
     // Positions are on an unbounded axis: the read wraps with the ring mask.
-    EXPECT_EQ (engine.history.readInterpolated ((double) (size + 7)), engine.history.inputRing[7]);
+    EXPECT_EQ (engine.history.readInterpolated ((double) (size + 7)), engine.history.inputAt (7));
 }

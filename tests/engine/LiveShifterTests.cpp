@@ -19,26 +19,32 @@ namespace
 struct ShifterRun
 {
     CorrectionEngine e;
-    double ratio = 1.0;   // the glide's ratio, set by each test
+    // What the detector and the glide would report, set by each test.
+    bool voiced = false;
+    double period = 0.0;
+    double ratio = 1.0;
     double minDistance = std::numeric_limits<double>::max();
     double maxDistance = 0.0;
     int hardJumps = 0;
     int splices = 0;
 
-    ShifterRun (double sampleRate, int voice) { e.prepare (sampleRate, voice); }
+    ShifterRun (double sampleRate, int voice)
+    {
+        e.prepare (sampleRate, voice);
+        period = e.detector.getPeriod();
+    }
 
     float step (float input)
     {
-        e.history.inputRing[static_cast<size_t> (e.history.writePosition & e.history.ringMask)] = input;
-        ++e.history.writePosition;
+        e.history.write (input, 0.0f);
 
         const bool wasStarted = e.liveShifter.hasReadStarted();
         const double before = e.liveShifter.getReadPosition();
-        const float y = e.liveShifter.process (e.history, ratio, e.detector.voiced, e.detector.period);
+        const float y = e.liveShifter.process (e.history, ratio, voiced, period);
         if (! e.liveShifter.hasReadStarted())
             return y;
 
-        const auto now = static_cast<double> (e.history.writePosition - 1);
+        const auto now = static_cast<double> (e.history.getWritePosition() - 1);
         if (e.liveShifter.isCrossfading() && e.liveShifter.getCrossfadeIndex() == 0)
             ++splices;
         else if (wasStarted && std::abs (e.liveShifter.getReadPosition() - (before + e.liveShifter.getSmoothedRatio())) > 1e-6)
@@ -81,7 +87,7 @@ TEST (LiveShifter, RatioOneIsAnExactDelayOfTheLiveLatency)
             else
                 ASSERT_EQ (y, input[i - static_cast<size_t> (latency)]) << "sample " << n;
         }
-        EXPECT_TRUE (e.detector.voiced);
+        EXPECT_TRUE (e.detector.isVoiced());
         EXPECT_FALSE (e.liveShifter.isCrossfading());
     }
 }
@@ -102,8 +108,8 @@ TEST (LiveShifter, SustainedLargeShiftsKeepBothPointersInTheirBand)
             {
                 SCOPED_TRACE (testing::Message() << "voice " << voice << ", " << f0 << " Hz x " << ratio);
                 ShifterRun run (sampleRate, voice);
-                run.e.detector.voiced = true;
-                run.e.detector.period = sampleRate / f0;
+                run.voiced = true;
+                run.period = sampleRate / f0;
                 run.ratio = ratio;
 
                 VoiceSettings v;
@@ -138,8 +144,8 @@ TEST (LiveShifter, SustainedLargeShiftsKeepBothPointersInTheirBand)
 TEST (LiveShifter, SpeedRisingDuringAFadeNeverReadsAheadOfTheWriter)
 {
     ShifterRun run (48000.0, zelfin::VoiceRange::altoTenor);
-    run.e.detector.voiced = true;
-    run.e.detector.period = 48000.0 / 220.0;
+    run.voiced = true;
+    run.period = 48000.0 / 220.0;
     run.ratio = 1.06;
 
     VoiceSettings v;
@@ -173,8 +179,8 @@ TEST (LiveShifter, SpeedsAtTheDeadBandNeverSpliceAndRequestsAreClamped)
     {
         SCOPED_TRACE (c.what);
         ShifterRun run (48000.0, zelfin::VoiceRange::altoTenor);
-        run.e.detector.voiced = true;
-        run.e.detector.period = 200.0;
+        run.voiced = true;
+        run.period = 200.0;
         run.ratio = c.ratio;
         for (int i = 0; i < 48000; ++i)
             run.step (static_cast<float> (std::sin (i * 6.283185307179586 / 200.0)));
@@ -189,10 +195,10 @@ TEST (LiveShifter, ForwardSearchWithoutRoomGivesNoJump)
 {
     CorrectionEngine e;
     e.prepare (48000.0, zelfin::VoiceRange::altoTenor);
-    e.detector.voiced = true;
-    e.history.writePosition = 10000;
+    for (int i = 0; i < 10000; ++i)
+        e.history.write (0.0f, 0.0f);
     // Candidate windows must end 6 samples behind the newest sample: with a
     // distance of 300 and a 240-sample window nothing of 192..292 fits.
-    EXPECT_EQ (e.liveShifter.findSpliceJump (e.history, 1, 240.0, 240, 300.0, e.detector.voiced), 0.0);
-    EXPECT_EQ (e.liveShifter.findSpliceJump (e.history, -1, 240.0, 240, 300.0, e.detector.voiced), 240.0) << "a silent ring: the expected period wins";
+    EXPECT_EQ (e.liveShifter.findSpliceJump (e.history, 1, 240.0, 240, 300.0, true), 0.0);
+    EXPECT_EQ (e.liveShifter.findSpliceJump (e.history, -1, 240.0, 240, 300.0, true), 240.0) << "a silent ring: the expected period wins";
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using zelfin::CorrectionEngine;
 using namespace zelfin::test;
@@ -23,7 +24,7 @@ void feedSine (CorrectionEngine& e, double hz, double amplitude, int64_t count)
 {
     for (int64_t i = 0; i < count; ++i)
     {
-        const auto t = static_cast<double> (e.history.writePosition) / e.sampleRate;
+        const auto t = static_cast<double> (e.history.getWritePosition()) / e.sampleRate;
         e.processSample (static_cast<float> (amplitude * std::sin (twoPi * hz * t)));
     }
 }
@@ -41,15 +42,15 @@ TEST (PitchDetection, SineIsFirstAnalysedThenConfirmedOneHopLater)
 
     feedSine (e, 220.0, 0.5, 1);
     EXPECT_EQ (e.historyWriteCount.load(), 1);
-    EXPECT_FALSE (e.detector.voiced) << "a first candidate only becomes pending";
-    EXPECT_NEAR (e.detector.pendingOnsetLogPeriod, std::log (48000.0 / 220.0), 0.01);
+    EXPECT_FALSE (e.detector.isVoiced()) << "a first candidate only becomes pending";
+    EXPECT_NEAR (e.detector.getPendingOnsetLogPeriod(), std::log (48000.0 / 220.0), 0.01);
     EXPECT_EQ (lastRow (e).detectedNote, -1.0f);
 
     feedSine (e, 220.0, 0.5, 120);
     EXPECT_EQ (e.historyWriteCount.load(), 2);
-    EXPECT_TRUE (e.detector.voiced);
-    EXPECT_EQ (e.detector.pendingOnsetLogPeriod, 0.0);
-    EXPECT_NEAR (e.detector.period, 48000.0 / 220.0, 1.0);
+    EXPECT_TRUE (e.detector.isVoiced());
+    EXPECT_EQ (e.detector.getPendingOnsetLogPeriod(), 0.0);
+    EXPECT_NEAR (e.detector.getPeriod(), 48000.0 / 220.0, 1.0);
     EXPECT_NEAR (lastRow (e).detectedNote, 57.0, 0.08);
 }
 
@@ -78,7 +79,7 @@ TEST (PitchDetection, SungVowelIsMeasuredAcrossRangesAndRates)
         for (const float x : input)
             e.processSample (x);
 
-        ASSERT_TRUE (e.detector.voiced);
+        ASSERT_TRUE (e.detector.isVoiced());
         // The jitter of the synthetic voice alone moves single hops by a cent or two.
         EXPECT_NEAR (lastRow (e).detectedNote, c.note, 0.05);
     }
@@ -105,7 +106,7 @@ TEST (PitchDetection, SilenceNoiseAndWhispersStayUnvoiced)
         for (int i = 0; i < 48000; ++i)
             e.processSample (c.sample (state));
 
-        EXPECT_FALSE (e.detector.voiced);
+        EXPECT_FALSE (e.detector.isVoiced());
         ASSERT_GT (e.historyWriteCount.load(), 390);
         for (int row = 0; row < e.historyWriteCount.load(); ++row)
             EXPECT_EQ (e.pitchHistory[static_cast<size_t> (row)].detectedNote, -1.0f) << "row " << row;
@@ -117,37 +118,54 @@ TEST (PitchDetection, HoldsThePeriodOverFourRejectedHops)
     CorrectionEngine e;
     e.prepare (48000, zelfin::VoiceRange::altoTenor);
     feedSine (e, 220.0, 0.5, 24000);
-    ASSERT_TRUE (e.detector.voiced);
-    const double heldPeriod = e.detector.period;
+    ASSERT_TRUE (e.detector.isVoiced());
+    const double heldPeriod = e.detector.getPeriod();
 
     // A silent frame gives no candidate.
-    std::fill (e.detector.decimatedRing.begin(), e.detector.decimatedRing.end(), 0.0f);
+    const std::vector<float> silence (static_cast<size_t> (e.detector.getYinWindow() + e.detector.getMaxLag()), 0.0f);
+    e.detector.writeDecimatedFrame (silence.data(), static_cast<int> (silence.size()));
     for (int hop = 1; hop <= 4; ++hop)
     {
         e.detector.detectPitch (e.history);
-        EXPECT_TRUE (e.detector.voiced) << "hop " << hop;
-        EXPECT_EQ (e.detector.unvoicedRun, hop);
-        EXPECT_EQ (e.detector.period, heldPeriod);
+        EXPECT_TRUE (e.detector.isVoiced()) << "hop " << hop;
+        EXPECT_EQ (e.detector.getUnvoicedRun(), hop);
+        EXPECT_EQ (e.detector.getPeriod(), heldPeriod);
     }
     e.detector.detectPitch (e.history);
-    EXPECT_FALSE (e.detector.voiced);
-    EXPECT_EQ (e.detector.logPeriodHistory1, 0.0);
-    EXPECT_EQ (e.detector.logPeriodHistory2, 0.0);
+    EXPECT_FALSE (e.detector.isVoiced());
+    EXPECT_EQ (e.detector.getLogPeriodHistory1(), 0.0);
+    EXPECT_EQ (e.detector.getLogPeriodHistory2(), 0.0);
 }
 
-TEST (PitchDetection, EndOfHopGuardReplacesBrokenState)
+// Frames that no finite input gives (the ring written straight) never leave a
+// period that is not a positive number after the hop.
+TEST (PitchDetection, BrokenFramesLeaveAFinitePeriod)
 {
-    CorrectionEngine e;
-    e.prepare (48000, zelfin::VoiceRange::lowMale);
-    e.detector.voiced = true;
-    e.detector.logPeriodHistory1 = 5.0;
-    e.detector.period = std::numeric_limits<double>::quiet_NaN();
+    struct Case { float value; const char* what; };
+    const Case cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), "not a number" },
+        { std::numeric_limits<float>::infinity(), "infinite" },
+        { 3.0e38f, "near the float limit" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CorrectionEngine e;
+        e.prepare (48000, zelfin::VoiceRange::lowMale);
+        feedSine (e, 110.0, 0.5, 24000);
+        ASSERT_TRUE (e.detector.isVoiced());
 
-    e.detector.closeHop();
-
-    EXPECT_EQ (e.detector.period, 0.5 * e.detector.maxPeriod);
-    EXPECT_FALSE (e.detector.voiced);
-    EXPECT_EQ (e.detector.logPeriodHistory1, 0.0);
+        std::vector<float> frame (static_cast<size_t> (e.detector.getYinWindow() + e.detector.getMaxLag()));
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = i % 20 < 10 ? c.value : -c.value;
+        e.detector.writeDecimatedFrame (frame.data(), static_cast<int> (frame.size()));
+        for (int hop = 0; hop < 6; ++hop)
+        {
+            e.detector.detectPitch (e.history);
+            e.detector.closeHop();
+            ASSERT_TRUE (std::isfinite (e.detector.getPeriod()) && e.detector.getPeriod() > 0.0) << "hop " << hop;
+        }
+    }
 }
 
 TEST (PitchDetection, InputBeyondFloatRangeGivesNoPitch)
@@ -160,7 +178,7 @@ TEST (PitchDetection, InputBeyondFloatRangeGivesNoPitch)
     for (int i = 0; i < 24000; ++i)
         e.processSample (i % 100 < 50 ? 3.0e38f : -3.0e38f);
 
-    EXPECT_TRUE (std::isfinite (e.detector.period));
+    EXPECT_TRUE (std::isfinite (e.detector.getPeriod()));
     EXPECT_TRUE (std::isfinite (e.glide.getPitchRatio()));
     for (int row = 0; row < e.historyWriteCount.load(); ++row)
     {
@@ -185,23 +203,33 @@ TEST (PitchDetection, OctaveGuardPrefersTheHeldLagOnlyWhenItsDipIsNearlyAsGood)
         SCOPED_TRACE (c.what);
         CorrectionEngine e;
         e.prepare (48000, zelfin::VoiceRange::altoTenor);
-        const int frameLength = e.detector.yinWindow + e.detector.maxLag;
+        const int decimation = e.detector.getDecimation();
+        if (c.held)
+        {
+            feedSine (e, 48000.0 / (heldLag * decimation), 0.5, 24000);
+            ASSERT_TRUE (e.detector.isVoiced());
+            ASSERT_NEAR (e.detector.getPeriod() / decimation, heldLag, 0.05);
+        }
+
+        std::vector<float> frame (static_cast<size_t> (e.detector.getYinWindow() + e.detector.getMaxLag()));
         uint32_t state = 7;
-        for (int i = 0; i < frameLength; ++i)
+        for (size_t i = 0; i < frame.size(); ++i)
         {
             state = state * 1664525u + 1013904223u;
             const double noise = static_cast<double> (state >> 8) / 8388608.0 - 1.0;
-            e.detector.decimatedRing[static_cast<size_t> (i)] = static_cast<float> (
-                0.5 * (std::sin (twoPi * i / heldLag) + c.subharmonic * std::sin (twoPi * i / (2.0 * heldLag)) + c.noise * noise));
+            const auto t = static_cast<double> (i);
+            frame[i] = static_cast<float> (
+                0.5 * (std::sin (twoPi * t / heldLag) + c.subharmonic * std::sin (twoPi * t / (2.0 * heldLag)) + c.noise * noise));
         }
-        e.detector.decimatedWritePosition = frameLength;
-        e.history.writePosition = 100;   // too little full-rate history: no refinement
-        e.detector.voiced = c.held;
-        e.detector.period = heldLag * e.detector.decimation;
+        e.detector.writeDecimatedFrame (frame.data(), static_cast<int> (frame.size()));
+        const zelfin::InputHistory noHistory;   // too little full-rate history: no refinement
 
-        e.detector.detectPitch (e.history);
+        // Two hops on the same frame: a held voice takes a new period only once
+        // the median agrees, a fresh one only once the onset is confirmed.
+        e.detector.detectPitch (noHistory);
+        e.detector.detectPitch (noHistory);
 
-        const double lag = c.held ? e.detector.period / e.detector.decimation : std::exp (e.detector.pendingOnsetLogPeriod) / e.detector.decimation;
-        EXPECT_NEAR (lag, c.expectedLag, 1.0);
+        ASSERT_TRUE (e.detector.isVoiced());
+        EXPECT_NEAR (e.detector.getPeriod() / decimation, c.expectedLag, 1.0);
     }
 }

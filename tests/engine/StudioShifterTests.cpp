@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -26,15 +27,15 @@ struct StudioRig
         engine.studioMode = 1;
     }
 
-    double ratio = 1.0;   // the glide's ratio, set by holdVoiced
+    // What the detector and the glide would report, set by holdVoiced.
+    bool voiced = false;
+    double period = 0.0;
+    double ratio = 1.0;
 
     float push (float x)
     {
-        const auto slot = (size_t) (engine.history.writePosition & engine.history.ringMask);
-        engine.history.inputRing[slot] = x;
-        engine.history.analysisRing[slot] = x;
-        ++engine.history.writePosition;
-        return engine.studioShifter.process (engine.history, engine.detector.voiced, engine.detector.period, ratio);
+        engine.history.write (x, x);
+        return shifter().process (engine.history, voiced, period, ratio);
     }
 
     std::vector<float> run (const std::vector<float>& input)
@@ -48,13 +49,26 @@ struct StudioRig
     // What the detector would report for a steady voice.
     void holdVoiced (double periodSamples, double pitchRatio = 1.0)
     {
-        engine.detector.voiced = true;
-        engine.detector.period = periodSamples;
+        voiced = true;
+        period = periodSamples;
         ratio = pitchRatio;
     }
 
-    // Leaves the newest sample at `now` without running the shifter.
-    void jumpTo (int64_t now) { engine.history.writePosition = now + 1; }
+    // One process call at the current newest sample, without a new input.
+    void processAgain() { shifter().process (engine.history, voiced, period, ratio); }
+
+    zelfin::StudioShifter& shifter() { return engine.studioShifter; }
+
+    // Writes the history up to the newest sample `now` without running the
+    // shifter: input (p) and analysis (p) give the samples, silence by default.
+    void jumpTo (int64_t now, const std::function<float (int64_t)>& input = silent,
+                 const std::function<float (int64_t)>& analysis = silent)
+    {
+        for (int64_t p = engine.history.getWritePosition(); p <= now; ++p)
+            engine.history.write (input (p), analysis (p));
+    }
+
+    static float silent (int64_t) { return 0.0f; }
 
     CorrectionEngine engine;
 };
@@ -95,23 +109,23 @@ TEST (StudioShifter, UnvoicedInputComesOutDelayedByTheLatency)
     {
         SCOPED_TRACE (c.what);
         StudioRig rig (c.rate, c.voice);
-        const auto& e = rig.engine;
+        const auto& s = rig.shifter();
         const auto input = noise (20000);
         const auto out = rig.run (input);
 
-        const auto latency = (size_t) e.studioShifter.studioLatency;
+        const auto latency = (size_t) s.getLatencySamples();
         for (size_t n = 0; n < latency; ++n)
             ASSERT_EQ (out[n], 0.0f) << n;
 
         // The first grain (centre 0) is cut around the first mark, one spacing in.
-        const auto spacing = (size_t) e.studioShifter.unvoicedMarkSpacing;
+        const auto spacing = (size_t) s.getUnvoicedMarkSpacing();
         for (size_t n = latency + spacing; n < out.size(); ++n)
             ASSERT_NEAR (out[n], input[n - latency], 1e-6) << n;
 
-        for (size_t i = 0; i < e.studioShifter.pitchMarks.size(); ++i)
+        for (const auto& mark : s.getPitchMarks())
         {
-            ASSERT_FALSE (e.studioShifter.pitchMarks[i].voiced);
-            ASSERT_EQ (std::fmod (e.studioShifter.pitchMarks[i].position, e.studioShifter.unvoicedMarkSpacing), 0.0);
+            ASSERT_FALSE (mark.voiced);
+            ASSERT_EQ (std::fmod (mark.position, s.getUnvoicedMarkSpacing()), 0.0);
         }
     }
 }
@@ -134,16 +148,16 @@ TEST (StudioShifter, VoicedGrainsRepeatAtThePeriodOverTheRatio)
     {
         SCOPED_TRACE (c.what);
         StudioRig rig;
-        auto& e = rig.engine;
         rig.holdVoiced (rate / f0, c.ratio);
         const auto out = rig.run (input);
 
-        const double expected = e.detector.period / c.ratio;
+        const double expected = rig.period / c.ratio;
         const double period = measuredPeriod (out, 8000, expected);
         EXPECT_NEAR (cents (expected / period), 0.0, 2.0);
 
-        for (size_t i = 1; i < e.studioShifter.pitchMarks.size(); ++i)
-            ASSERT_GT (e.studioShifter.pitchMarks[i].position, e.studioShifter.pitchMarks[i - 1].position);
+        const auto& marks = rig.shifter().getPitchMarks();
+        for (size_t i = 1; i < marks.size(); ++i)
+            ASSERT_GT (marks[i].position, marks[i - 1].position);
     }
 }
 
@@ -162,9 +176,8 @@ TEST (StudioShifter, ThroatScalesTheFormantsAndKeepsThePitch)
     {
         SCOPED_TRACE (c.what);
         StudioRig rig;
-        auto& e = rig.engine;
         rig.holdVoiced (rate / f0);
-        e.studioShifter.throatScale = 1.0 / c.throat;
+        rig.shifter().setThroatScale (1.0 / c.throat);
         const auto out = rig.run (input);
 
         // Each of the two lowest formants has a peak of the output near its
@@ -181,8 +194,8 @@ TEST (StudioShifter, ThroatScalesTheFormantsAndKeepsThePitch)
             EXPECT_NEAR (nearest / expected, 1.0, 0.1) << "formant " << i;
         }
 
-        const double period = measuredPeriod (out, 24000, e.detector.period);
-        EXPECT_NEAR (cents (e.detector.period / period), 0.0, 2.0);
+        const double period = measuredPeriod (out, 24000, rig.period);
+        EXPECT_NEAR (cents (rig.period / period), 0.0, 2.0);
     }
 }
 
@@ -201,34 +214,26 @@ TEST (StudioShifter, GrainIsARaisedCosineReadAtTheThroatRate)
         StudioRig rig;
         auto& e = rig.engine;
         // A ramp: the cubic read reproduces it exactly between samples.
-        for (int64_t p = 4000; p < 6000; ++p)
-            e.history.inputRing[(size_t) (p & e.history.ringMask)] = (float) (0.0001 * (double) p);
+        const auto ramp = [] (int64_t p) { return p >= 4000 && p < 6000 ? (float) (0.0001 * (double) p) : 0.0f; };
+        rig.jumpTo ((int64_t) c.centre + rig.shifter().getLatencySamples(), ramp);
 
-        const int64_t now = (int64_t) c.centre + e.studioShifter.studioLatency;
-        rig.jumpTo (now);
-        // One grain due exactly now, cut around a mark at its own centre.
-        e.studioShifter.nextSynthesisPosition = c.centre;
-        e.studioShifter.pitchMarks.push_back ({ c.centre, halfWidth, 1.0, false });
-        e.studioShifter.lastMarkPosition = (double) now;
-        e.studioShifter.throatScale = c.throatScale;
-        const double outPos = (double) (now - e.studioShifter.studioLatency);
-        e.studioShifter.nextSynthesisPosition = outPos + e.studioShifter.maxGrainHalfWidth;
-        const double centre = e.studioShifter.nextSynthesisPosition;
-        e.studioShifter.pitchMarks.back().position = centre;
+        // One grain cut around a mark at its own centre.
+        auto& s = rig.shifter();
+        s.setThroatScale (c.throatScale);
+        s.addGrain (e.history, { c.centre, halfWidth, 1.0, false }, c.centre, halfWidth);
 
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
-        EXPECT_EQ (e.studioShifter.nextSynthesisPosition, centre + halfWidth);
-
-        const auto first = (int64_t) std::ceil (centre - halfWidth), last = (int64_t) std::floor (centre + halfWidth);
-        EXPECT_EQ (e.studioShifter.olaWeights[(size_t) ((first - 1) & e.history.ringMask)], 0.0f);
-        EXPECT_EQ (e.studioShifter.olaWeights[(size_t) ((last + 1) & e.history.ringMask)], 0.0f);
+        const auto& weights = s.getOlaWeights();
+        const auto& sums = s.getOlaAccumulator();
+        const auto first = (int64_t) std::ceil (c.centre - halfWidth), last = (int64_t) std::floor (c.centre + halfWidth);
+        EXPECT_EQ (weights[(size_t) ((first - 1) & e.history.getRingMask())], 0.0f);
+        EXPECT_EQ (weights[(size_t) ((last + 1) & e.history.getRingMask())], 0.0f);
         for (int64_t j = first; j <= last; ++j)
         {
-            const double offset = (double) j - centre;
+            const double offset = (double) j - c.centre;
             const auto w = (float) (0.5 * std::cos (M_PI * offset / halfWidth) + 0.5);
-            const auto slot = (size_t) (j & e.history.ringMask);
-            ASSERT_NEAR (e.studioShifter.olaWeights[slot], w, 1e-6f) << j << ": the raised cosine, up to rounding";
-            ASSERT_NEAR (e.studioShifter.olaAccumulator[slot], w * 0.0001 * (centre + offset * c.throatScale), 2e-6) << j;
+            const auto slot = (size_t) (j & e.history.getRingMask());
+            ASSERT_NEAR (weights[slot], w, 1e-6f) << j << ": the raised cosine, up to rounding";
+            ASSERT_NEAR (sums[slot], w * 0.0001 * (c.centre + offset * c.throatScale), 2e-6) << j;
         }
     }
 }
@@ -259,28 +264,26 @@ TEST (StudioShifter, VoicedMarkSearch)
         auto& e = rig.engine;
         constexpr double previous = 1000.0;
         rig.holdVoiced (c.period, 1.25);
-        e.studioShifter.lastMarkPosition = previous;
-        e.studioShifter.lastMarkVoiced = c.lastVoiced;
-        e.studioShifter.nextSynthesisPosition = 1.0e9;   // no grains: only the marks
-        if (c.spikeAt >= 0.0)
-            e.history.analysisRing[(size_t) (previous + c.spikeAt)] = 1.0f;
+        rig.shifter().appendMark ({ previous, c.period, 1.0, c.lastVoiced }, previous);
 
         // Just late enough for one search to see its whole last energy window.
         const double radius = (c.lastVoiced ? 0.3 : 0.5) * c.period;
         const double halfWidth = std::max (std::trunc (0.1 * c.period), 3.0);
-        rig.jumpTo ((int64_t) std::ceil (previous + c.period + radius + halfWidth + 2.0));
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
+        const auto spike = [&c] (int64_t p) { return c.spikeAt >= 0.0 && p == (int64_t) (previous + c.spikeAt) ? 1.0f : 0.0f; };
+        rig.jumpTo ((int64_t) std::ceil (previous + c.period + radius + halfWidth + 2.0), StudioRig::silent, spike);
+        rig.processAgain();
 
-        ASSERT_EQ (e.studioShifter.pitchMarks.size(), 1u);
-        const PitchMark& mark = e.studioShifter.pitchMarks[0];
+        const auto& s = rig.shifter();
+        ASSERT_EQ (s.getPitchMarks().size(), 2u);
+        const PitchMark& mark = s.getPitchMarks().back();
         // A spike's energy is a flat box: the fit between samples may move the
         // mark up to one sample off the best candidate, never further.
         EXPECT_NEAR (mark.position, previous + c.expectedOffset, 1.0);
         EXPECT_EQ (mark.period, c.period);
         EXPECT_EQ (mark.ratio, 1.25);
         EXPECT_TRUE (mark.voiced);
-        EXPECT_TRUE (e.studioShifter.lastMarkVoiced);
-        EXPECT_EQ (e.studioShifter.lastMarkPosition, mark.position);
+        EXPECT_TRUE (s.isLastMarkVoiced());
+        EXPECT_EQ (s.getLastMarkPosition(), mark.position);
     }
 }
 
@@ -305,22 +308,20 @@ TEST (StudioShifter, VoicedMarkFollowsASmoothPeakBetweenSamples)
         auto& e = rig.engine;
         constexpr double previous = 1000.0;
         rig.holdVoiced (c.period);
-        e.studioShifter.lastMarkPosition = previous;
-        e.studioShifter.lastMarkVoiced = false;
-        e.studioShifter.nextSynthesisPosition = 1.0e9;
+        rig.shifter().appendMark ({ previous, c.period, 1.0, false }, previous);
         // A burst wider than the energy window, so its energy is a smooth hump.
         const double width = 0.2 * c.period;
-        for (int64_t m = 0; m < (int64_t) e.history.analysisRing.size(); ++m)
+        const auto burst = [&c, width] (int64_t m)
         {
             const double x = ((double) m - previous - c.peakAt) / width;
-            e.history.analysisRing[(size_t) m] = (float) std::exp (-x * x);
-        }
+            return (float) std::exp (-x * x);
+        };
+        rig.jumpTo ((int64_t) std::ceil (previous + 1.5 * c.period + std::trunc (0.1 * c.period) + 2.0), StudioRig::silent, burst);
+        rig.processAgain();
 
-        rig.jumpTo ((int64_t) std::ceil (previous + 1.5 * c.period + std::trunc (0.1 * c.period) + 2.0));
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
-
-        ASSERT_EQ (e.studioShifter.pitchMarks.size(), 1u);
-        EXPECT_NEAR (e.studioShifter.pitchMarks[0].position, previous + c.peakAt, 0.05);
+        const auto& marks = rig.shifter().getPitchMarks();
+        ASSERT_EQ (marks.size(), 2u);
+        EXPECT_NEAR (marks.back().position, previous + c.peakAt, 0.05);
     }
 }
 
@@ -337,18 +338,20 @@ TEST (StudioShifter, GrainStepIsThePeriodOverTheRatioWithAFloorOf8)
     {
         SCOPED_TRACE (c.what);
         StudioRig rig;
-        auto& e = rig.engine;
-        e.studioShifter.pitchMarks.push_back (c.mark);
-        e.studioShifter.lastMarkPosition = 299.0;
-        rig.jumpTo (299);
-        constexpr double start = -1000.0;
-        e.studioShifter.nextSynthesisPosition = start;
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
+        auto& s = rig.shifter();
+        // The only mark, the newest sample before the next unvoiced one is due.
+        constexpr int64_t now = 1400;
+        auto mark = c.mark;
+        mark.position = 1300.0;
+        s.appendMark (mark, (double) now);
+        rig.jumpTo (now);
+        rig.processAgain();
 
-        // Grains run while the output position plus the largest half-width reaches them.
-        const double reach = 299.0 - e.studioShifter.studioLatency + e.studioShifter.maxGrainHalfWidth;
-        const double steps = std::floor ((reach - start) / c.expectedStep) + 1.0;
-        EXPECT_DOUBLE_EQ (e.studioShifter.nextSynthesisPosition, start + steps * c.expectedStep);
+        // Grains run from 0 while the output position plus the largest half-width reaches them.
+        const double reach = (double) (now - s.getLatencySamples()) + s.getMaxGrainHalfWidth();
+        const double steps = std::floor (reach / c.expectedStep) + 1.0;
+        EXPECT_EQ (s.getPitchMarks().size(), 1u);
+        EXPECT_DOUBLE_EQ (s.getNextSynthesisPosition(), steps * c.expectedStep);
     }
 }
 
@@ -357,7 +360,7 @@ TEST (StudioShifter, PruningKeepsTheLastTwoMarksAndErasesInChunks)
     struct Case { int oldMarks, recentMarks; size_t cursor; int expectedErased; size_t expectedCursor; const char* what; };
     const Case cases[] = {
         { 300, 0, 100, 298, 0, "all out of range: only the last two stay" },
-        { 258, 2, 270, 258, 12, "the cursor stays on its mark" },
+        { 258, 2, 259, 258, 1, "the cursor stays on its mark" },
         { 256, 10, 5, 0, 5, "fewer than 257 wait" },
         { 259, 0, 258, 257, 1, "257 is enough" },
         { 2, 0, 1, 0, 1, "two marks are never pruned" },
@@ -366,23 +369,22 @@ TEST (StudioShifter, PruningKeepsTheLastTwoMarksAndErasesInChunks)
     {
         SCOPED_TRACE (c.what);
         StudioRig rig;
-        auto& e = rig.engine;
+        auto& s = rig.shifter();
         constexpr int64_t now = 100000;
-        const double cutoff = (double) now - 0.5 * e.history.ringSize;
+        const double cutoff = (double) now - 0.5 * rig.engine.history.getRingSize();
         for (int i = 0; i < c.oldMarks; ++i)
-            e.studioShifter.pitchMarks.push_back ({ cutoff - 10.0 * (c.oldMarks - i), 240, 1, false });
+            s.appendMark ({ cutoff - 10.0 * (c.oldMarks - i), 240, 1, false }, (double) now);
         for (int i = 0; i < c.recentMarks; ++i)
-            e.studioShifter.pitchMarks.push_back ({ cutoff + 10.0 * i, 240, 1, false });
-        const auto keptFirst = e.studioShifter.pitchMarks[(size_t) c.expectedErased].position;
-        e.studioShifter.markCursor = c.cursor;
-        e.studioShifter.lastMarkPosition = (double) now;
-        e.studioShifter.nextSynthesisPosition = 1.0e9;
-        rig.jumpTo (now);
-        e.studioShifter.process (e.history, e.detector.voiced, e.detector.period, rig.ratio);
+            s.appendMark ({ cutoff + 10.0 * i, 240, 1, false }, (double) now);
+        const auto keptFirst = s.getPitchMarks()[(size_t) c.expectedErased].position;
+        s.seekMarkCursor (s.getPitchMarks()[c.cursor].position);
+        ASSERT_EQ (s.getMarkCursor(), c.cursor);
 
-        EXPECT_EQ (e.studioShifter.pitchMarks.size(), (size_t) (c.oldMarks + c.recentMarks - c.expectedErased));
-        EXPECT_EQ (e.studioShifter.pitchMarks.front().position, keptFirst);
-        EXPECT_EQ (e.studioShifter.markCursor, c.expectedCursor);
+        s.pruneMarks ((double) now, zelfin::markPruneChunk);
+
+        EXPECT_EQ (s.getPitchMarks().size(), (size_t) (c.oldMarks + c.recentMarks - c.expectedErased));
+        EXPECT_EQ (s.getPitchMarks().front().position, keptFirst);
+        EXPECT_EQ (s.getMarkCursor(), c.expectedCursor);
     }
 }
 
@@ -401,8 +403,9 @@ TEST (StudioShifter, MarkListNeverReallocatesWhileRunning)
         SCOPED_TRACE (c.what);
         StudioRig rig;
         auto& e = rig.engine;
-        ASSERT_GE (e.studioShifter.pitchMarks.capacity(), zelfin::studioMarkCapacity (e.history.ringSize, e.detector.minPeriod, e.detector.maxPeriod, e.studioShifter.unvoicedMarkSpacing));
-        const auto capacity = e.studioShifter.pitchMarks.capacity();
+        const auto& marks = rig.shifter().getPitchMarks();
+        ASSERT_GE (marks.capacity(), zelfin::studioMarkCapacity (e.history.getRingSize(), e.detector.getMinPeriod(), e.detector.getMaxPeriod(), rig.shifter().getUnvoicedMarkSpacing()));
+        const auto capacity = marks.capacity();
         rig.holdVoiced (c.period, 1.3);
 
         const auto input = zelfin::test::renderSteadyVowel (48000, 48000.0 / c.period, 48000);
@@ -413,19 +416,19 @@ TEST (StudioShifter, MarkListNeverReallocatesWhileRunning)
             {
                 const float y = rig.push (x);
                 ASSERT_TRUE (std::isfinite (y));
-                if (storage == nullptr && ! e.studioShifter.pitchMarks.empty())
-                    storage = e.studioShifter.pitchMarks.data();
-                largest = std::max (largest, e.studioShifter.pitchMarks.size());
+                if (storage == nullptr && ! marks.empty())
+                    storage = marks.data();
+                largest = std::max (largest, marks.size());
             }
 
-        EXPECT_EQ (e.studioShifter.pitchMarks.capacity(), capacity);
-        EXPECT_EQ (e.studioShifter.pitchMarks.data(), storage);
+        EXPECT_EQ (marks.capacity(), capacity);
+        EXPECT_EQ (marks.data(), storage);
         // Within the detector's range the list settles below its capacity: the
         // forced pruning of a full list never acts there.
         if (c.withinDetectorRange)
             EXPECT_LT (largest, capacity);
-        for (size_t i = 1; i < e.studioShifter.pitchMarks.size(); ++i)
-            ASSERT_GT (e.studioShifter.pitchMarks[i].position, e.studioShifter.pitchMarks[i - 1].position);
+        for (size_t i = 1; i < marks.size(); ++i)
+            ASSERT_GT (marks[i].position, marks[i - 1].position);
     }
 }
 
@@ -435,9 +438,10 @@ TEST (StudioShifter, ResetSilencesTheOutputForTheLatency)
     auto& e = rig.engine;
     rig.run (noise (5000));
     e.reset();
-    EXPECT_TRUE (e.studioShifter.pitchMarks.empty());
+    EXPECT_TRUE (rig.shifter().getPitchMarks().empty());
 
-    const auto out = rig.run (noise (e.studioShifter.studioLatency + 1));
-    for (int n = 0; n < e.studioShifter.studioLatency; ++n)
+    const int latency = rig.shifter().getLatencySamples();
+    const auto out = rig.run (noise (latency + 1));
+    for (int n = 0; n < latency; ++n)
         ASSERT_EQ (out[(size_t) n], 0.0f);
 }

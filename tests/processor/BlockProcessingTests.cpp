@@ -91,10 +91,10 @@ TEST_F (Block, MidiNotesAreHeldInTheOrderPressed)
 TEST_F (Block, EmptyBlocksOnlyClearSurplusOutputs)
 {
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    const auto before = active().history.writePosition;
+    const auto before = active().history.getWritePosition();
     run (0, [] (int, int) { return 0.0f; });
     EXPECT_EQ (p.heldPitchClassMask.load(), 0) << "the note-on of an empty block is lost";
-    EXPECT_EQ (active().history.writePosition, before);
+    EXPECT_EQ (active().history.getWritePosition(), before);
 }
 
 TEST_F (Block, VoiceAndModeSwitchResetOnlyTheNewEngine)
@@ -111,8 +111,8 @@ TEST_F (Block, VoiceAndModeSwitchResetOnlyTheNewEngine)
     EXPECT_EQ (p.activeEngine.load(), 2);
     EXPECT_EQ (p.lastStudioMode, 1);
     EXPECT_EQ (p.engines[2].studioMode.load(), 1);
-    EXPECT_EQ (p.engines[2].history.writePosition, 256) << "reset before this block";
-    EXPECT_EQ (p.engines[1].history.writePosition, 256) << "the engine left behind is untouched";
+    EXPECT_EQ (p.engines[2].history.getWritePosition(), 256) << "reset before this block";
+    EXPECT_EQ (p.engines[1].history.getWritePosition(), 256) << "the engine left behind is untouched";
     EXPECT_EQ (p.engines[1].studioMode.load(), 0);
     EXPECT_TRUE (p.latencyChanged.load());
 
@@ -122,7 +122,7 @@ TEST_F (Block, VoiceAndModeSwitchResetOnlyTheNewEngine)
 
     runSilence (256);
     EXPECT_FALSE (p.latencyChanged.load()) << "the same parameters change nothing";
-    EXPECT_EQ (p.engines[2].history.writePosition, 512);
+    EXPECT_EQ (p.engines[2].history.getWritePosition(), 512);
 
     *p.voiceParam = 7.0f;   // clamped to the last engine: no switch
     runSilence (256);
@@ -151,7 +151,7 @@ TEST_F (Block, ParametersReachTheEngineAsOneSnapshot)
     EXPECT_EQ (s.noteMask, 0x081);
     EXPECT_EQ (s.wet, 1.0);
     EXPECT_EQ (s.referenceHz, 440.0);
-    EXPECT_NEAR (active().studioShifter.throatScale, 1.0 / 1.18, 1e-7);
+    EXPECT_NEAR (active().studioShifter.getThroatScale(), 1.0 / 1.18, 1e-7);
 }
 
 TEST_F (Block, FormantWarpFollowsThroatAndTransposeInLiveModeOnly)
@@ -178,7 +178,7 @@ TEST_F (Block, FormantWarpFollowsThroatAndTransposeInLiveModeOnly)
     *p.transposeParam = 0.0f;
     runSilence();
     EXPECT_EQ (active().formantShifter.warpRatio, 2.0) << "Studio mode leaves the warp alone";
-    EXPECT_NEAR (active().studioShifter.throatScale, 1.0, 1e-9);
+    EXPECT_NEAR (active().studioShifter.getThroatScale(), 1.0, 1e-9);
 }
 
 TEST_F (Block, MixZeroGivesEachChannelItsInputDelayedByTheReportedLatency)
@@ -229,9 +229,9 @@ TEST_F (Block, RunawayGuardTripsAtSixtyFour)
         // the spike reaches the guard inside this block. A not-a-number input
         // reaches the engine as 0 and must not trip it.
         run (512, [&c] (int, int i) { return i == 10 ? c.level : 0.0f; });
-        EXPECT_EQ (active().history.writePosition, c.trips ? 0 : 512);
+        EXPECT_EQ (active().history.getWritePosition(), c.trips ? 0 : 512);
         for (const auto& engine : p.engines)
-            EXPECT_EQ (engine.history.writePosition == 0, c.trips || &engine != &active());
+            EXPECT_EQ (engine.history.getWritePosition() == 0, c.trips || &engine != &active());
         if (c.trips)
         {
             EXPECT_EQ (p.wetMono[10], 64.0f) << "the dry mono input replaces the wet signal";
@@ -305,7 +305,7 @@ TEST_F (Block, BlocksLongerThanTheWorkBuffersRunInPiecesWithoutGrowingThem)
     EXPECT_EQ (p.dryMono.size(), 8192u);
     EXPECT_EQ (p.wetMono.size(), 8192u);
     EXPECT_EQ (p.dryMono.data(), workBefore);
-    EXPECT_EQ (active().history.writePosition, 20000);
+    EXPECT_EQ (active().history.getWritePosition(), 20000);
 }
 
 TEST (BlockPartition, OutputDoesNotDependOnHowTheHostCutsBlocks)

@@ -161,7 +161,7 @@ TEST (Robustness, HostileInputNeverBreaksTheEngineAndTheCorrectionComesBack)
 
             // A tripped guard leaves every engine reset and the dry input as the
             // wet signal; otherwise wetMono is the engine's own output.
-            const bool tripped = p.engines[static_cast<size_t> (c.voice)].history.writePosition == 0;
+            const bool tripped = p.engines[static_cast<size_t> (c.voice)].history.getWritePosition() == 0;
             if (tripped)
                 tripsOnSaneInput += saneInput ? 1 : 0;
             else
@@ -236,10 +236,10 @@ TEST (Robustness, CleanVowelsNeverTripTheRunawayGuard)
             {
                 for (int ch = 0; ch < 2; ++ch)
                     buffer.copyFrom (ch, 0, input.data() + start, 512);
-                const auto before = engine.history.writePosition;
+                const auto before = engine.history.getWritePosition();
                 p.processBlock (buffer, midi);
                 // The guard resets the engines after the block's run.
-                trips += engine.history.writePosition == before + 512 ? 0 : 1;
+                trips += engine.history.getWritePosition() == before + 512 ? 0 : 1;
             }
             EXPECT_EQ (trips, 0) << (studio ? "Studio" : "Live");
         }
