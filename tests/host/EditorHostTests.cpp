@@ -20,6 +20,16 @@ void runMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// Runs the message loop until the condition holds or 10 s have passed: a
+// loaded machine only takes longer, and the caller's check then says why.
+template <typename Condition>
+void runMessagesUntil (Condition&& condition)
+{
+    constexpr int stepMs = 50, limitMs = 10000;
+    for (int waited = 0; waited < limitMs && ! condition(); waited += stepMs)
+        runMessages (stepMs);
+}
+
 juce::File windowFile (const TemporaryHome& home)
 {
     return home.documents().getChildFile ("KORU-WORKS").getChildFile ("ZEL-FIN").getChildFile ("window.txt");
@@ -75,8 +85,9 @@ TEST (EditorHost, OpensResizesAndClosesTheEditorThroughTheView)
 
         editor->addToDesktop (0);
         editor->setVisible (true);
-        runMessages (800);
-        const auto picture = juce::createSnapshotOfNativeWindow (editor->getWindowHandle());
+        const auto snapshot = [&] { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); };
+        runMessagesUntil ([&] { return showsThePanel (snapshot(), 1.0f); });
+        const auto picture = snapshot();
         EXPECT_EQ (picture.getWidth(), 1180);
         EXPECT_TRUE (showsThePanel (picture, 1.0f));
 
@@ -84,19 +95,23 @@ TEST (EditorHost, OpensResizesAndClosesTheEditorThroughTheView)
         // although the caption lies outside the knob's own bounds.
         const juce::Rectangle<int> humanizeCaption { 280, 574, 152, 16 };
         EXPECT_LT (brightestRed (picture, humanizeCaption), 0xc0);
+        const auto captionRed = [&] { return brightestRed (snapshot(), humanizeCaption); };
         movePointerTo (*editor, { 356, 644 });
-        runMessages (400);
-        const auto hovered = juce::createSnapshotOfNativeWindow (editor->getWindowHandle());
-        EXPECT_GT (brightestRed (hovered, humanizeCaption), 0xf0);
+        runMessagesUntil ([&] { return captionRed() > 0xf0; });
+        EXPECT_GT (captionRed(), 0xf0);
         movePointerTo (*editor, { 600, 300 });
-        runMessages (400);
-        EXPECT_LT (brightestRed (juce::createSnapshotOfNativeWindow (editor->getWindowHandle()), humanizeCaption), 0xc0);
+        runMessagesUntil ([&] { return captionRed() < 0xc0; });
+        EXPECT_LT (captionRed(), 0xc0);
 
-        // The host resizes the view; the plug-in keeps the size about a second later.
+        // The host resizes the view; the plug-in keeps the size about a second
+        // later (30 ticks), and not before.
         editor->setSize (944, 576);
-        runMessages (1800);
+        runMessages (300);
+        EXPECT_FALSE (windowFile (home).existsAsFile());
+        runMessagesUntil ([&] { return windowFile (home).existsAsFile(); });
         EXPECT_EQ (windowFile (home).loadFileAsString().trim(), "944 576");
-        const auto resized = juce::createSnapshotOfNativeWindow (editor->getWindowHandle());
+        runMessagesUntil ([&] { return showsThePanel (snapshot(), 0.8f); });
+        const auto resized = snapshot();
         EXPECT_EQ (resized.getWidth(), 944);
         EXPECT_TRUE (showsThePanel (resized, 0.8f));
     }
