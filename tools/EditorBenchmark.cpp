@@ -160,7 +160,7 @@ private:
     {
         const auto& setup = setups[current];
         editor = std::make_unique<zelfin::ZelfinAudioProcessorEditor> (*processor);
-        editor->getContent().cacheBackground = setup.cached;
+        editor->getContent().setCacheBackground (setup.cached);
         editor->getContent().setOpaque (setup.cached);
         editor->setSize (setup.width, juce::roundToInt (setup.width * 720.0 / 1180.0));
         editor->addToDesktop (0);

@@ -128,6 +128,16 @@ void NoteKeyboard::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
+void NoteKeyboard::repaintIfChanged()
+{
+    const Shown now { currentPitchClass, audioProcessor.getNoteMask(), audioProcessor.heldPitchClassMask.load() };
+    if (requested == now)
+        return;
+
+    requested = now;
+    repaint();
+}
+
 void NoteKeyboard::paint (juce::Graphics& g)
 {
     const uint16_t noteMask = audioProcessor.getNoteMask();

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <optional>
 
 class ZelfinAudioProcessor;
 
@@ -31,9 +32,22 @@ public:
     // Pitch class of the current target note, -1 for none; set by the panel's tick.
     int32_t currentPitchClass = -1;
 
+    // Repaints when the current note, the note mask or the held notes differ
+    // from what the keyboard last asked to show: the panel calls it every
+    // tick, and an unchanged keyboard then costs nothing.
+    void repaintIfChanged();
+
 private:
     ZelfinAudioProcessor& audioProcessor;
     int32_t hoverKey = -1;
+
+    struct Shown
+    {
+        int32_t currentPitchClass;
+        uint16_t noteMask, heldMask;
+        bool operator== (const Shown&) const = default;
+    };
+    std::optional<Shown> requested;
 
     void drawKey (juce::Graphics& g, int pitchClass, uint16_t noteMask, uint16_t heldMask) const;
 

@@ -147,6 +147,69 @@ NoteReadout::NoteReadout (ZelfinAudioProcessor& processor, PhotoLoader loader)
 {
 }
 
+bool NoteReadout::View::samePill (const View& b) const noexcept
+{
+    return light == b.light && held == b.held;
+}
+
+bool NoteReadout::View::sameText (const View& b) const noexcept
+{
+    return light == b.light && texts.hasNote == b.texts.hasNote && texts.note == b.texts.note
+        && texts.input == b.texts.input && texts.correction == b.texts.correction;
+}
+
+bool NoteReadout::View::sameNeedle (const View& b) const noexcept
+{
+    return light == b.light && texts.hasNote == b.texts.hasNote && juce::exactlyEqual (texts.needleCents, b.texts.needleCents);
+}
+
+bool NoteReadout::View::sameLevel (const View& b) const noexcept
+{
+    return light == b.light && juce::exactlyEqual (levelFraction, b.levelFraction);
+}
+
+NoteReadout::Layout NoteReadout::layoutFor (juce::Rectangle<float> b)
+{
+    Layout l;
+    auto work = b.reduced (sideMargin, topMargin);
+    l.caption = work.removeFromTop (captionHeight);
+    work.removeFromTop (photoGap);
+    l.pill = { b.getWidth() - sideMargin - pillWidth, topMargin, pillWidth, pillHeight };
+    l.noteStrip = work.removeFromTop (noteHeight);
+    l.infoRow = work.removeFromTop (infoHeight);
+    work.removeFromTop (meterGap);
+    l.meterCaption = work.removeFromTop (meterCaptionHeight);
+    work.removeFromTop (meterCaptionGap);
+    l.meter = work.removeFromTop (meterHeight);
+    l.labels = work.removeFromTop (meterLabelHeight);
+    work.removeFromTop (levelGap);
+    auto levelRow = work.removeFromTop (levelHeight);
+    l.levelCaption = levelRow.removeFromLeft (levelCaptionWidth);
+    l.bar = levelRow.reduced (0.0f, levelBarInset);
+    return l;
+}
+
+// A pixel of margin all round: edges are antialiased.
+juce::Rectangle<int> NoteReadout::Layout::pillArea() const
+{
+    return pill.expanded (1.0f).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> NoteReadout::Layout::textArea() const
+{
+    return noteStrip.getUnion (infoRow).expanded (haloOffset + 1.0f).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> NoteReadout::Layout::needleArea() const
+{
+    return meter.expanded (0.5f * needleHaloWidth + 1.0f, 3.0f).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> NoteReadout::Layout::levelArea() const
+{
+    return bar.expanded (1.0f).getSmallestIntegerContainer();
+}
+
 void NoteReadout::setNotes (float detected, float output, float target, bool isVoiced)
 {
     detectedNote = detected;
@@ -154,16 +217,32 @@ void NoteReadout::setNotes (float detected, float output, float target, bool isV
     targetNote = target;
     voiced = isVoiced;
 
-    if (! shownView.has_value() || ! (*shownView == currentView()))
-        repaint();
-}
+    const auto view = currentView();
+    const auto differs = [&view] (const std::optional<View>& shown, bool (View::*same) (const View&) const noexcept)
+    {
+        return ! shown.has_value() || ! ((*shown).*same) (view);
+    };
 
-bool NoteReadout::View::operator== (const View& other) const noexcept
-{
-    return texts.hasNote == other.texts.hasNote && texts.note == other.texts.note
-        && texts.input == other.texts.input && texts.correction == other.texts.correction
-        && juce::exactlyEqual (texts.needleCents, other.texts.needleCents)
-        && held == other.held && juce::exactlyEqual (levelFraction, other.levelFraction) && light == other.light;
+    // One repaint, of the parts that changed: a voice moves the needle and the
+    // level at every tick, while the photo and the captions stay.
+    const auto layout = layoutFor (getLocalBounds().toFloat());
+    juce::Rectangle<int> area;
+    const auto add = [&area] (juce::Rectangle<int> part) { area = area.isEmpty() ? part : area.getUnion (part); };
+    if (differs (shownPill, &View::samePill))
+        add (layout.pillArea());
+    if (differs (shownText, &View::sameText))
+        add (layout.textArea());
+    if (differs (shownNeedle, &View::sameNeedle))
+        add (layout.needleArea());
+    if (differs (shownLevel, &View::sameLevel))
+        add (layout.levelArea());
+
+    if (area.isEmpty())
+        return;
+    if (shownPill.has_value() && shownPill->light == view.light)
+        repaint (area);
+    else
+        repaint();
 }
 
 NoteReadout::View NoteReadout::currentView() const
@@ -259,21 +338,31 @@ void NoteReadout::paint (juce::Graphics& g)
     const auto b = getLocalBounds().toFloat();
     fetchPhotos();
     const auto view = currentView();
-    shownView = view;
     const auto& texts = view.texts;
+    const auto l = layoutFor (b);
+
+    // Laying out text costs even where it is clipped away, and the tick's
+    // repaints cover only the parts that changed.
+    const auto shows = [&g] (juce::Rectangle<float> r) { return g.clipRegionIntersects (r.getSmallestIntegerContainer()); };
+    const auto shownIn = [&g, &view] (juce::Rectangle<int> part, std::optional<View>& shown)
+    {
+        const bool drawn = g.clipRegionIntersects (part);
+        if (drawn)
+            shown = view;
+        return drawn;
+    };
 
     drawPhotoBand (g, view.light);
 
-    auto work = b.reduced (sideMargin, topMargin);
-    drawSpacedText (g, "NOTE", work.removeFromTop (captionHeight), mapped (brightTextArgb), 10.5f,
-                    juce::Justification::centredLeft);
-    work.removeFromTop (photoGap);
+    if (shows (l.caption))
+        drawSpacedText (g, "NOTE", l.caption, mapped (brightTextArgb), 10.5f, juce::Justification::centredLeft);
 
     const bool held = view.held;
     const auto violet = getAccentViolet();
     const auto cyan = getAccentCyan();
+    if (shownIn (l.pillArea(), shownPill))
     {
-        const juce::Rectangle<float> pill { b.getWidth() - sideMargin - pillWidth, topMargin, pillWidth, pillHeight };
+        const auto pill = l.pill;
         g.setColour (held ? violet.withAlpha (0.25f) : mapped (pillFillArgb));
         g.fillRoundedRectangle (pill, pillCorner);
         g.setColour (held ? violet : mapped (quietLineArgb));
@@ -286,90 +375,97 @@ void NoteReadout::paint (juce::Graphics& g)
         g.drawText ("MIDI", pill.withTrimmedLeft (pillTextIndent), juce::Justification::centred, false);
     }
 
-    const auto noteStrip = work.removeFromTop (noteHeight);
-    g.setFont (makeFont (76.0f, boldWeight));
-    if (texts.hasNote)
+    if (shownIn (l.textArea(), shownText))
     {
-        g.setColour (violet.withAlpha (0.2f));
-        for (const auto offset : { juce::Point<float> (-haloOffset, 0.0f), { haloOffset, 0.0f },
-                                   { 0.0f, -haloOffset }, { 0.0f, haloOffset } })
-            g.drawText (texts.note, noteStrip + offset, juce::Justification::centred, false);
-
-        g.setGradientFill (juce::ColourGradient (cyan, noteStrip.getX() + noteGradientInset, 0.0f,
-                                                 violet, noteStrip.getRight() - noteGradientInset, 0.0f, false));
-    }
-    else
-    {
-        g.setColour (mapped (silentArgb));
-    }
-    g.drawText (texts.note, noteStrip, juce::Justification::centred, false);
-
-    const auto infoRow = work.removeFromTop (infoHeight);
-    g.setFont (makeFont (11.5f, mediumWeight));
-    g.setColour (mapped (dimTextArgb));
-    g.drawText (texts.input, infoRow, juce::Justification::centredLeft, false);
-    g.setColour (mapped (brightTextArgb));
-    g.drawText (texts.correction, infoRow, juce::Justification::centredRight, false);
-
-    work.removeFromTop (meterGap);
-    drawSpacedText (g, "OUTPUT TUNING", work.removeFromTop (meterCaptionHeight), mapped (dimTextArgb), 9.5f,
-                    juce::Justification::centredLeft);
-    work.removeFromTop (meterCaptionGap);
-
-    const auto meter = work.removeFromTop (meterHeight);
-    g.setColour (mapped (wellArgb));
-    g.fillRoundedRectangle (meter, meterCorner);
-    g.setColour (mapped (wellOutlineArgb));
-    g.drawRoundedRectangle (meter, meterCorner, 1.0f);
-
-    // Ticks every quarter of the range; the centre one stands out.
-    for (const int offset : { -50, -25, 0, 25, 50 })
-    {
-        const float x = meterX (meter, (float) offset);
-        if (offset == 0)
+        const auto noteStrip = l.noteStrip;
+        g.setFont (makeFont (76.0f, boldWeight));
+        if (texts.hasNote)
         {
-            g.setColour (cyan.withAlpha (0.8f));
-            g.fillRect (juce::Rectangle<float> (x - 1.0f, meter.getY() + 3.0f, 2.0f, meter.getHeight() - 6.0f));
+            g.setColour (violet.withAlpha (0.2f));
+            for (const auto offset : { juce::Point<float> (-haloOffset, 0.0f), { haloOffset, 0.0f },
+                                       { 0.0f, -haloOffset }, { 0.0f, haloOffset } })
+                g.drawText (texts.note, noteStrip + offset, juce::Justification::centred, false);
+
+            g.setGradientFill (juce::ColourGradient (cyan, noteStrip.getX() + noteGradientInset, 0.0f,
+                                                     violet, noteStrip.getRight() - noteGradientInset, 0.0f, false));
         }
         else
         {
-            g.setColour (mapped (quietLineArgb));
-            g.fillRect (juce::Rectangle<float> (x - 0.5f, meter.getY() + 8.0f, 1.0f, meter.getHeight() - 16.0f));
+            g.setColour (mapped (silentArgb));
+        }
+        g.drawText (texts.note, noteStrip, juce::Justification::centred, false);
+
+        g.setFont (makeFont (11.5f, mediumWeight));
+        g.setColour (mapped (dimTextArgb));
+        g.drawText (texts.input, l.infoRow, juce::Justification::centredLeft, false);
+        g.setColour (mapped (brightTextArgb));
+        g.drawText (texts.correction, l.infoRow, juce::Justification::centredRight, false);
+    }
+
+    if (shows (l.meterCaption))
+        drawSpacedText (g, "OUTPUT TUNING", l.meterCaption, mapped (dimTextArgb), 9.5f, juce::Justification::centredLeft);
+
+    const auto meter = l.meter;
+    if (shownIn (l.needleArea(), shownNeedle))
+    {
+        g.setColour (mapped (wellArgb));
+        g.fillRoundedRectangle (meter, meterCorner);
+        g.setColour (mapped (wellOutlineArgb));
+        g.drawRoundedRectangle (meter, meterCorner, 1.0f);
+
+        // Ticks every quarter of the range; the centre one stands out.
+        for (const int offset : { -50, -25, 0, 25, 50 })
+        {
+            const float x = meterX (meter, (float) offset);
+            if (offset == 0)
+            {
+                g.setColour (cyan.withAlpha (0.8f));
+                g.fillRect (juce::Rectangle<float> (x - 1.0f, meter.getY() + 3.0f, 2.0f, meter.getHeight() - 6.0f));
+            }
+            else
+            {
+                g.setColour (mapped (quietLineArgb));
+                g.fillRect (juce::Rectangle<float> (x - 0.5f, meter.getY() + 8.0f, 1.0f, meter.getHeight() - 16.0f));
+            }
+        }
+
+        if (texts.hasNote)
+        {
+            const juce::Point<float> centre { meterX (meter, texts.needleCents), meter.getCentreY() };
+            const auto base = isNeedleInTune (texts.needleCents) ? cyan : violet;
+            g.setColour (base.withAlpha (0.25f));
+            g.fillRoundedRectangle (juce::Rectangle<float> (needleHaloWidth, meter.getHeight() + 4.0f).withCentre (centre),
+                                    needleHaloCorner);
+            g.setColour (base);
+            g.fillRoundedRectangle (juce::Rectangle<float> (needleWidth, meter.getHeight() - 4.0f).withCentre (centre),
+                                    needleCorner);
         }
     }
 
-    if (texts.hasNote)
+    if (shows (l.labels))
     {
-        const juce::Point<float> centre { meterX (meter, texts.needleCents), meter.getCentreY() };
-        const auto base = isNeedleInTune (texts.needleCents) ? cyan : violet;
-        g.setColour (base.withAlpha (0.25f));
-        g.fillRoundedRectangle (juce::Rectangle<float> (needleHaloWidth, meter.getHeight() + 4.0f).withCentre (centre),
-                                needleHaloCorner);
-        g.setColour (base);
-        g.fillRoundedRectangle (juce::Rectangle<float> (needleWidth, meter.getHeight() - 4.0f).withCentre (centre),
-                                needleCorner);
+        g.setColour (mapped (faintTextArgb));
+        g.setFont (makeFont (9.0f, regularWeight));
+        g.drawText ("-50", l.labels, juce::Justification::centredLeft, false);
+        g.drawText ("0", l.labels, juce::Justification::centred, false);
+        g.drawText ("+50", l.labels, juce::Justification::centredRight, false);
     }
 
-    const auto labels = work.removeFromTop (meterLabelHeight);
-    g.setColour (mapped (faintTextArgb));
-    g.setFont (makeFont (9.0f, regularWeight));
-    g.drawText ("-50", labels, juce::Justification::centredLeft, false);
-    g.drawText ("0", labels, juce::Justification::centred, false);
-    g.drawText ("+50", labels, juce::Justification::centredRight, false);
+    if (shows (l.levelCaption))
+        drawSpacedText (g, "INPUT", l.levelCaption, mapped (dimTextArgb), 9.5f, juce::Justification::centredLeft);
 
-    work.removeFromTop (levelGap);
-    auto levelRow = work.removeFromTop (levelHeight);
-    drawSpacedText (g, "INPUT", levelRow.removeFromLeft (levelCaptionWidth), mapped (dimTextArgb), 9.5f,
-                    juce::Justification::centredLeft);
-    const auto bar = levelRow.reduced (0.0f, levelBarInset);
-    g.setColour (mapped (wellArgb));
-    g.fillRoundedRectangle (bar, levelCorner);
-
-    const float fraction = view.levelFraction;
-    if (fraction > 0.0f)
+    if (shownIn (l.levelArea(), shownLevel))
     {
-        g.setGradientFill (juce::ColourGradient (cyan, bar.getX(), 0.0f, violet, bar.getRight(), 0.0f, false));
-        g.fillRoundedRectangle (bar.withWidth (fraction * bar.getWidth()), levelCorner);
+        const auto bar = l.bar;
+        g.setColour (mapped (wellArgb));
+        g.fillRoundedRectangle (bar, levelCorner);
+
+        const float fraction = view.levelFraction;
+        if (fraction > 0.0f)
+        {
+            g.setGradientFill (juce::ColourGradient (cyan, bar.getX(), 0.0f, violet, bar.getRight(), 0.0f, false));
+            g.fillRoundedRectangle (bar.withWidth (fraction * bar.getWidth()), levelCorner);
+        }
     }
 }
 

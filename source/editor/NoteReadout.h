@@ -77,9 +77,26 @@ private:
         bool held = false;
         float levelFraction = 0.0f;
         bool light = false;
-        bool operator== (const View& other) const noexcept;
+
+        bool samePill (const View& other) const noexcept;
+        bool sameText (const View& other) const noexcept;
+        bool sameNeedle (const View& other) const noexcept;
+        bool sameLevel (const View& other) const noexcept;
     };
-    std::optional<View> shownView;
+    // The readout repaints by parts: each part remembers the view it was last
+    // painted with, so a tick repaints only the parts that would change.
+    struct Layout
+    {
+        juce::Rectangle<float> caption, pill, noteStrip, infoRow, meterCaption, meter, labels, levelCaption, bar;
+        // What each part covers, halos included.
+        juce::Rectangle<int> pillArea() const;
+        juce::Rectangle<int> textArea() const;
+        juce::Rectangle<int> needleArea() const;
+        juce::Rectangle<int> levelArea() const;
+    };
+    static Layout layoutFor (juce::Rectangle<float> bounds);
+
+    std::optional<View> shownPill, shownText, shownNeedle, shownLevel;
 
     // The photo band with its fades at the pixel scale it was drawn for.
     juce::Image bandCache;

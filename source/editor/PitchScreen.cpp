@@ -169,6 +169,9 @@ void PitchScreen::paint (juce::Graphics& g)
             currentNote = juce::roundToInt (target);
     }
 
+    if (paintBackdrop)
+        paintBackdrop (g);
+
     {
         const juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (getLiveArea (getLocalBounds()));

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 class ZelfinAudioProcessor;
@@ -63,6 +64,12 @@ public:
 
     float centreNote = 57.0f;
     double framesPerSecond = 400.0;
+
+    // Paints what lies behind the screen (the panel's card), in the screen's
+    // coordinates. When set, the screen is opaque: the framework then skips
+    // the panel under each repaint, and the panel fills the card's plain
+    // inside more cheaply than a copy of its background.
+    std::function<void (juce::Graphics&)> paintBackdrop;
 
 private:
     ZelfinAudioProcessor& audioProcessor;

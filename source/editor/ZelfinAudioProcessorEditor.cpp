@@ -45,6 +45,10 @@ ZelfinAudioProcessorEditor::~ZelfinAudioProcessorEditor()
 
 void ZelfinAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The framework leaves out only the opaque children that are not
+    // transformed; the scaled panel covers every whole pixel inside it.
+    if (content->isOpaque())
+        g.excludeClipRegion (content->getBounds().toFloat().transformedBy (content->getTransform()).getLargestIntegerWithin());
     g.fillAll (juce::Colour (backgroundArgb));
 }
 

@@ -57,6 +57,7 @@ ZelfinContent::ZelfinContent (ZelfinAudioProcessor& processor, ZelfinLookAndFeel
 
     logo = juce::ImageCache::getFromMemory (BinaryData::koruworks_logo_png, BinaryData::koruworks_logo_pngSize);
 
+    setCacheBackground (true);
     addAndMakeVisible (pitchScreen);
     addAndMakeVisible (noteReadout);
     addAndMakeVisible (noteKeyboard);
@@ -110,6 +111,17 @@ ZelfinContent::~ZelfinContent()
     for (auto& knob : knobs)
         knob.slider.removeMouseListener (&captionRepainter);
     setLookAndFeel (nullptr);
+}
+
+void ZelfinContent::setCacheBackground (bool shouldCache)
+{
+    cacheBackground = shouldCache;
+    // A direct paint clips the card's border at the screen's edge, which
+    // antialiases it a little differently: then the panel paints it.
+    pitchScreen.paintBackdrop = shouldCache ? std::function<void (juce::Graphics&)> ([this] (juce::Graphics& g) { paintBehindPitchScreen (g); })
+                                            : nullptr;
+    pitchScreen.setOpaque (shouldCache);
+    repaint();
 }
 
 void ZelfinContent::setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& caption, bool bipolar)
@@ -173,7 +185,7 @@ void ZelfinContent::tick()
     const bool voiced = isDisplayVoiced (ticksSinceVoiced);
     noteReadout.setNotes (lastDetected, lastOutput, lastTarget, voiced);
     noteKeyboard.currentPitchClass = getCurrentPitchClass (lastTarget, voiced);
-    noteKeyboard.repaint();
+    noteKeyboard.repaintIfChanged();
 
     // Without notification: following the processor never applies a preset.
     const int programId = audioProcessor.currentProgram.load() + 1;

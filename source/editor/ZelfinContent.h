@@ -50,8 +50,10 @@ public:
     inline static const juce::Rectangle<int> stripArea { 24, 76, 1132, 64 };
 
     // Paints from a cached picture of the static background; turned off only
-    // to compare against a direct paint (tests, the editor benchmark).
-    bool cacheBackground = true;
+    // to compare against a direct paint (tests, the editor benchmark). With
+    // the cache the pitch screen paints the card behind it itself.
+    void setCacheBackground (bool shouldCache);
+    bool isBackgroundCached() const noexcept { return cacheBackground; }
 
 private:
     ZelfinAudioProcessor& audioProcessor;
@@ -107,6 +109,8 @@ private:
     // The readout texts the strip shows since its last repaint.
     juce::String shownLatency, shownScale;
 
+    bool cacheBackground = true;
+
     // The static part of the painting, in device pixels, for one theme and scale.
     juce::Image backgroundCache;
     bool backgroundCacheLight = false;
@@ -134,6 +138,7 @@ private:
     void paintStaticBackground (juce::Graphics& g);
     void paintReadouts (juce::Graphics& g);
     void paintFromCache (juce::Graphics& g);
+    void paintBehindPitchScreen (juce::Graphics& g);
     void drawCard (juce::Graphics& g, juce::Rectangle<float> r, bool accent);
     void drawKnobCaption (juce::Graphics& g, Knob& knob, float height);
     static juce::Rectangle<int> captionArea (const Knob& knob);

@@ -25,6 +25,9 @@ namespace
     constexpr juce::uint32 cardBorderArgb = 0xff1f2a3a;
     constexpr juce::uint32 knobCaptionArgb = 0xff93a4bf;
 
+    // The pitch screen's card: its plain inside, filled in one colour.
+    constexpr juce::uint32 accentCardArgb = 0xff04060a;
+
     constexpr float captionHeight = 9.5f;
     constexpr float readoutFontHeight = 15.0f;
     constexpr float customScaleFontHeight = 13.0f;
@@ -70,6 +73,32 @@ void ZelfinContent::paintFromCache (juce::Graphics& g)
 
     g.drawImageTransformed (backgroundCache,
                             juce::AffineTransform::scale ((float) getWidth() / (float) backgroundCache.getWidth()));
+}
+
+void ZelfinContent::paintBehindPitchScreen (juce::Graphics& g)
+{
+    // Inside its border and its rounded corners the card is one colour. At
+    // one device pixel per panel pixel that inside is filled exactly, which
+    // costs less than copying it from the cache; at other scales its edges
+    // fall between pixels, so all of it is copied.
+    const auto screen = pitchScreen.getLocalBounds();
+    const auto inside = screen.reduced (2, 13);
+    const bool fillInside = juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        if (fillInside)
+            g.excludeClipRegion (inside);
+        if (! g.isClipEmpty())
+        {
+            g.addTransform (juce::AffineTransform::translation ((float) -pitchScreen.getX(), (float) -pitchScreen.getY()));
+            paint (g);
+        }
+    }
+    if (fillInside)
+    {
+        g.setColour (mapped (accentCardArgb));
+        g.fillRect (inside);
+    }
 }
 
 void ZelfinContent::paintStaticBackground (juce::Graphics& g)
@@ -188,7 +217,7 @@ void ZelfinContent::drawCard (juce::Graphics& g, juce::Rectangle<float> r, bool 
         g.setColour (violet.withAlpha (0.08f));
         g.fillRoundedRectangle (r.expanded (glowMargin), corner + glowMargin);
 
-        g.setColour (mapped (0xff04060a));
+        g.setColour (mapped (accentCardArgb));
         g.fillRoundedRectangle (r, corner);
 
         g.setGradientFill ({ cyan.withAlpha (0.55f), r.getX(), r.getY(),

@@ -354,8 +354,10 @@ void FormantShifter::writeRing (float x, bool accumulate) noexcept
         const double emphasised = in - preEmphasis * static_cast<double> (lastRingSample);
         for (size_t slot = 0; slot < static_cast<size_t> (frameSlots); ++slot)
         {
+            if (slotStart[slot] == noFrame)
+                continue;
             const int64_t k = n - slotStart[slot];
-            if (slotStart[slot] == noFrame || k >= window || slotFilled[slot] != k)
+            if (k >= window || slotFilled[slot] != k)
                 continue;
             // The first sample of a frame has no predecessor within it.
             const double v = (k == 0 ? in - preEmphasis * 0.0 : emphasised) * hann[static_cast<size_t> (k)];

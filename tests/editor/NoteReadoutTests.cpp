@@ -1,3 +1,4 @@
+#include "EditorTestSupport.h"
 #include "ThemeGuard.h"
 
 #include "editor/NoteReadout.h"
@@ -366,6 +367,57 @@ TEST_F (NoteReadoutTests, RepaintsOnlyWhenWhatItShowsChanges)
         EXPECT_EQ (repaints, s.repaints ? 1 : 0);
         RepaintCounter::remove (readout);
         snapshot (readout);
+    }
+}
+
+// The tick repaints only the parts that changed: what is on screen after
+// such a repaint must be what a full paint gives.
+TEST_F (NoteReadoutTests, PartialRepaintsLeaveThePictureOfAFullPaint)
+{
+    struct Step
+    {
+        float detected, output, target;
+        bool voiced;
+        float level;
+        uint16_t held;
+        const char* why;
+    };
+    const Step steps[] = {
+        { 59.3f, 60.4f, 60.4f, true, 0.5f, 0, "a voice starts" },
+        { 59.3f, 60.4f, 60.4f, true, 0.25f, 0, "only the level falls" },
+        { 59.3f, 60.45f, 60.4f, true, 0.25f, 0, "the needle moves, the correction text too" },
+        { 59.3f, 60.45f, 60.4f, true, 0.25f, 1u << 2, "a MIDI note is held" },
+        { 61.8f, 62.3f, 62.0f, true, 0.7f, 1u << 2, "another note, louder" },
+        { 61.8f, 62.3f, 62.0f, true, 0.7f, 0, "the MIDI note is let go" },
+        { -1.0f, -1.0f, -1.0f, false, 0.0f, 0, "the voice ends" },
+    };
+
+    readout.setNotes (-1.0f, -1.0f, -1.0f, false);
+    auto screen = snapshot (readout);
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.why);
+        processor.inputLevel = s.level;
+        processor.heldPitchClassMask = s.held;
+
+        auto& probe = RepaintProbe::attach (readout);
+        readout.setNotes (s.detected, s.output, s.target, s.voiced);
+        juce::RectangleList<int> dirty;
+        for (const auto& a : probe.areas)
+            dirty.add (a);
+        RepaintProbe::detach (readout);
+        ASSERT_FALSE (dirty.isEmpty());
+        EXPECT_FALSE (dirty.containsRectangle (readout.getLocalBounds())) << "a part, not all of it";
+
+        // As the window does it: clear the dirty area, paint only there.
+        for (const auto& r : dirty)
+            screen.clear (r);
+        {
+            juce::Graphics g (screen);
+            g.reduceClipRegion (dirty);
+            readout.paintEntireComponent (g, false);
+        }
+        EXPECT_TRUE (samePixels (screen, snapshot (readout)));
     }
 }
 

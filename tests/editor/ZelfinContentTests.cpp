@@ -217,22 +217,30 @@ TEST (MainPanel, AnotherEditorsThemeSwitchIsTakenOverAtTheNextTick)
     EXPECT_FALSE (probe.covered (second.content().getLocalBounds())) << "caught up: no more full repaints";
 }
 
-TEST (MainPanel, AnIdleTickRepaintsOnlyTheKeyboard)
+TEST (MainPanel, AnIdleTickRepaintsNothing)
 {
     EditorOnProcessor e;
     auto& c = e.content();
     e.tick();
     auto& probe = RepaintProbe::attach (c);
     e.tick();
-    EXPECT_TRUE (probe.covered (c.noteKeyboard.getBounds()));
+    EXPECT_FALSE (probe.covered (c.noteKeyboard.getBounds())) << "the keyboard shows the same notes";
     EXPECT_FALSE (probe.covered (ZelfinContent::stripArea)) << "nothing in the strip changed";
 
-    // A note switched off changes the active-scale readout.
+    // A note switched off changes the keyboard and the active-scale readout.
     e.processor.setNoteEnabled (0, false);
     probe.areas.clear();
     e.tick();
+    EXPECT_TRUE (probe.covered (c.noteKeyboard.getBounds()));
     EXPECT_TRUE (probe.covered (ZelfinContent::stripArea));
     EXPECT_FALSE (probe.covered (c.getLocalBounds()));
+
+    // A held MIDI note lights its key.
+    e.processor.heldPitchClassMask = 1u << 4;
+    probe.areas.clear();
+    e.tick();
+    EXPECT_TRUE (probe.covered (c.noteKeyboard.getBounds()));
+    e.processor.heldPitchClassMask = 0;
 }
 
 TEST (MainPanel, LatencyReadoutFollowsAModeSwitchWithinOneTick)
@@ -300,6 +308,29 @@ TEST (MainPanel, TheLayoutHasNoOverlapsAndStaysInsideTheDesign)
     }
 }
 
+// With the cache the pitch screen paints the card behind it itself, so that
+// the framework need not paint the panel under each of its repaints.
+TEST (MainPanel, ThePitchScreenPaintsTheCardThePanelWould)
+{
+    for (const bool light : { false, true })
+        for (const int width : { 708, 1180, 1888 })
+        {
+            SCOPED_TRACE (juce::String (light ? "light, " : "dark, ") + juce::String (width) + " wide");
+            const ThemeGuard theme (light);
+            EditorOnProcessor e;
+            e.editor->setSize (width, width * 720 / 1180);
+            auto& screen = e.content().pitchScreen;
+            ASSERT_TRUE (screen.isOpaque());
+            const auto own = snapshotOf (*e.editor);
+            const auto backdrop = screen.paintBackdrop;
+            screen.setOpaque (false);
+            screen.paintBackdrop = nullptr;
+            EXPECT_EQ (largestPixelDifference (own, snapshotOf (*e.editor)), 0);
+            screen.paintBackdrop = backdrop;
+            screen.setOpaque (true);
+        }
+}
+
 TEST (MainPanel, TheBackgroundCachePaintsWhatADirectPaintDoes)
 {
     for (const bool light : { false, true })
@@ -310,7 +341,7 @@ TEST (MainPanel, TheBackgroundCachePaintsWhatADirectPaintDoes)
         auto& c = e.content();
         const auto cached = snapshotOf (c);
         const auto cachedAgain = snapshotOf (c);
-        c.cacheBackground = false;
+        c.setCacheBackground (false);
         const auto direct = snapshotOf (c);
         EXPECT_EQ (largestPixelDifference (cached, direct), 0);
         EXPECT_EQ (largestPixelDifference (cachedAgain, direct), 0);
