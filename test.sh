@@ -5,5 +5,4 @@ root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" build
 cd "$root/build"
-# The full-length robustness run (label "long") is left to `ctest -L long`.
-ctest --output-on-failure -j "$(nproc)" -LE long
+ctest --output-on-failure -j "$(nproc)"

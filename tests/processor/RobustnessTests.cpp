@@ -40,13 +40,6 @@ bool studioAt (int64_t sample, double sampleRate)
     return second >= 4 && ((second - 4) / 8) % 2 == 0;
 }
 
-// Distance of a pitch from the nearest equal-tempered note, in cents.
-double centsOffNote (double hz)
-{
-    const double cents = centsBetween (hz, 440.0);
-    return std::abs (cents - 100.0 * std::round (cents / 100.0));
-}
-
 struct Lcg
 {
     uint32_t state = 12345u;
@@ -54,12 +47,15 @@ struct Lcg
     float bipolar() { return static_cast<float> (next() >> 8) / 8388608.0f - 1.0f; }
 };
 
-// One second of each kind of trouble in turn, between stretches of voice.
+// One second of each kind of trouble in turn, between stretches of voice. A
+// calm signal is the same voice with the trouble left out: what the engine
+// sings after trouble is measured against what it sings without any.
 class HostileSignal
 {
 public:
     // The voice glides a third either side of centreHz, inside the engine's range.
-    HostileSignal (double rate, double centreHz) : sampleRate (rate), centre (centreHz), voice (makeVoice (rate)) {}
+    HostileSignal (double rate, double centreHz, bool withTrouble)
+        : sampleRate (rate), centre (centreHz), hostile (withTrouble), voice (makeVoice (rate)) {}
 
     float next()
     {
@@ -68,6 +64,8 @@ public:
         const double t = static_cast<double> (sample) / sampleRate;
         ++sample;
         const float sung = voice.next (second % 2 == 0 ? centre * (1.0 + 0.33 * std::sin (t)) : 0.0);
+        if (! hostile)
+            return sung;
 
         constexpr float inf = std::numeric_limits<float>::infinity();
         switch (second % 8)
@@ -101,19 +99,83 @@ private:
 
     double sampleRate;
     double centre;
+    bool hostile;
     SyntheticVoice voice;
     Lcg noise;
     int64_t sample = 0;
 };
+
+// Throat and transpose at their extremes drive the formant stage and the
+// Studio grains hardest.
+struct HostileCase { double sampleRate; int voice; float transpose, throat; };
+
+struct HostileRun
+{
+    std::vector<float> output;
+    int nonFiniteEngineSamples = 0, tripsOnSaneInput = 0;
+    bool inputLevelFinite = true;
+};
+
+// The signal through processBlock in the blocks and modes of the schedule,
+// which are the same whether or not the signal carries trouble.
+HostileRun runHostile (const HostileCase& c, double seconds, bool withTrouble)
+{
+    ZelfinAudioProcessor p;
+    setPlain (p, "voice", static_cast<float> (c.voice));
+    setPlain (p, "transpose", c.transpose);
+    setPlain (p, "output", 12.0f);
+    setPlain (p, "throat", c.throat);
+    p.prepareToPlay (c.sampleRate, 512);
+
+    constexpr double centreHz[] = { 330.0, 180.0, 110.0 };   // soprano, alto / tenor, low male
+    HostileSignal signal (c.sampleRate, centreHz[c.voice], withTrouble);
+    Lcg sizes;
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+    juce::MidiBuffer midi;
+    const auto total = static_cast<int64_t> (seconds * c.sampleRate);
+    HostileRun run;
+    run.output.reserve (static_cast<size_t> (total) + maxBlock);
+    int64_t done = 0, lastAbsurd = -total;
+    // An absurd sample reaches the engine's output a latency later, and a
+    // Studio grain can carry it a few periods further.
+    const auto absurdReach = static_cast<int64_t> (0.1 * c.sampleRate);
+    while (done < total)
+    {
+        *p.modeParam = studioAt (done, c.sampleRate) ? 1.0f : 0.0f;
+        const int n = 1 + static_cast<int> (sizes.next() % maxBlock);
+        buffer.setSize (2, n, false, false, true);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = signal.next();
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, -0.5f * x);
+            if (! (std::abs (x) < 64.0f))   // non-finite samples too
+                lastAbsurd = done + i;
+        }
+        const bool saneInput = done + n - lastAbsurd > absurdReach + n;
+        p.processBlock (buffer, midi);
+
+        // A tripped guard leaves every engine reset and the dry input as the
+        // wet signal; otherwise wetMono is the engine's own output.
+        const bool tripped = p.engines[static_cast<size_t> (c.voice)].history.getWritePosition() == 0;
+        if (tripped)
+            run.tripsOnSaneInput += saneInput ? 1 : 0;
+        else
+            for (int i = 0; i < n; ++i)
+                run.nonFiniteEngineSamples += std::isfinite (p.wetMono[static_cast<size_t> (i)]) ? 0 : 1;
+
+        run.output.insert (run.output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        done += n;
+    }
+    run.inputLevelFinite = std::isfinite (p.inputLevel.load());
+    return run;
+}
 }
 
 TEST (Robustness, HostileInputNeverBreaksTheEngineAndTheCorrectionComesBack)
 {
     const double seconds = runSeconds();
-    // Throat and transpose at their extremes drive the formant stage and the
-    // Studio grains hardest.
-    struct Case { double sampleRate; int voice; float transpose, throat; };
-    constexpr Case cases[] = {
+    constexpr HostileCase cases[] = {
         { 44100, 0, 5.0f, 130.0f },  { 44100, 1, 5.0f, 130.0f },  { 44100, 2, 5.0f, 130.0f },
         { 96000, 0, 5.0f, 130.0f },  { 96000, 1, 5.0f, 130.0f },  { 96000, 2, 5.0f, 130.0f },
         { 48000, 0, 12.0f, 140.0f }, { 48000, 1, -12.0f, 70.0f }, { 48000, 2, 12.0f, 70.0f },
@@ -123,76 +185,41 @@ TEST (Robustness, HostileInputNeverBreaksTheEngineAndTheCorrectionComesBack)
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, voice " << c.voice << ", transpose " << c.transpose
                                          << ", throat " << c.throat);
-        ZelfinAudioProcessor p;
-        setPlain (p, "voice", static_cast<float> (c.voice));
-        setPlain (p, "transpose", c.transpose);
-        setPlain (p, "output", 12.0f);
-        setPlain (p, "throat", c.throat);
-        p.prepareToPlay (c.sampleRate, 512);
+        const auto hostile = runHostile (c, seconds, true);
+        EXPECT_EQ (hostile.nonFiniteEngineSamples, 0);
+        EXPECT_EQ (hostile.tripsOnSaneInput, 0) << "the runaway guard only answers absurd input, within 100 ms of it";
+        EXPECT_TRUE (hostile.inputLevelFinite);
 
-        constexpr double centreHz[] = { 330.0, 180.0, 110.0 };   // soprano, alto / tenor, low male
-        HostileSignal signal (c.sampleRate, centreHz[c.voice]);
-        Lcg sizes;
-        juce::AudioBuffer<float> buffer (2, maxBlock);
-        juce::MidiBuffer midi;
-        const auto total = static_cast<int64_t> (seconds * c.sampleRate);
-        std::vector<float> output;
-        output.reserve (static_cast<size_t> (total) + maxBlock);
-        int64_t done = 0, lastAbsurd = -total;
-        int nonFiniteEngineSamples = 0, tripsOnSaneInput = 0;
-        // An absurd sample reaches the engine's output a latency later, and a
-        // Studio grain can carry it a few periods further.
-        const auto absurdReach = static_cast<int64_t> (0.1 * c.sampleRate);
-        while (done < total)
-        {
-            *p.modeParam = studioAt (done, c.sampleRate) ? 1.0f : 0.0f;
-            const int n = 1 + static_cast<int> (sizes.next() % maxBlock);
-            buffer.setSize (2, n, false, false, true);
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = signal.next();
-                buffer.setSample (0, i, x);
-                buffer.setSample (1, i, -0.5f * x);
-                if (! (std::abs (x) < 64.0f))   // non-finite samples too
-                    lastAbsurd = done + i;
-            }
-            const bool saneInput = done + n - lastAbsurd > absurdReach + n;
-            p.processBlock (buffer, midi);
-
-            // A tripped guard leaves every engine reset and the dry input as the
-            // wet signal; otherwise wetMono is the engine's own output.
-            const bool tripped = p.engines[static_cast<size_t> (c.voice)].history.getWritePosition() == 0;
-            if (tripped)
-                tripsOnSaneInput += saneInput ? 1 : 0;
-            else
-                for (int i = 0; i < n; ++i)
-                    nonFiniteEngineSamples += std::isfinite (p.wetMono[static_cast<size_t> (i)]) ? 0 : 1;
-
-            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-            done += n;
-        }
-        EXPECT_EQ (nonFiniteEngineSamples, 0);
-        EXPECT_EQ (tripsOnSaneInput, 0) << "the runaway guard only answers absurd input, within 100 ms of it";
-        EXPECT_TRUE (std::isfinite (p.inputLevel.load()));
-
-        // Every round of trouble ends in a clean second of voice: within it the
-        // output must sing whole notes again. The second half of that second
-        // is measured in 40 ms windows by the tests' own pitch meter.
+        // Every round of trouble ends in a clean second of voice, and in its
+        // second half the engine must sing as it does when it never heard any
+        // trouble. How close the correction gets to a whole note depends on
+        // where the glide is in that second, even without trouble (Studio with
+        // the throat turned lies up to 18 cents off on the fastest stretches;
+        // the quality tests judge that); a detector, glide or set of Studio
+        // marks left stuck by the trouble shows as a departure from the calm
+        // run. Both are measured in 40 ms windows by the tests' own pitch meter.
+        const auto calm = runHostile (c, seconds, false);
         for (int second = 8; second + 1 <= static_cast<int> (seconds); second += 8)
         {
             SCOPED_TRACE (testing::Message() << "clean second " << second << (studioAt (static_cast<int64_t> (second * c.sampleRate), c.sampleRate) ? ", Studio" : ", Live"));
             const auto window = static_cast<int> (0.04 * c.sampleRate);
-            const auto track = pitchTrack (output, static_cast<int> ((second + 0.5) * c.sampleRate),
-                                           static_cast<int> ((second + 1.0) * c.sampleRate), window, window / 2,
-                                           c.sampleRate, 50.0, 2000.0);
-            std::vector<double> offNote;
-            for (const double hz : track)
-                if (hz > 0.0)
-                    offNote.push_back (centsOffNote (hz));
-            ASSERT_GE (offNote.size(), track.size() * 3 / 4) << "the voice is back";
-            std::sort (offNote.begin(), offNote.end());
-            // Uncorrected, the gliding voice lies 25 cents off a note in the median.
-            EXPECT_LT (offNote[offNote.size() / 2], 12.0) << "median distance from a whole note, cents";
+            const auto measure = [&] (const std::vector<float>& output)
+            {
+                return pitchTrack (output, static_cast<int> ((second + 0.5) * c.sampleRate),
+                                   static_cast<int> ((second + 1.0) * c.sampleRate), window, window / 2,
+                                   c.sampleRate, 50.0, 2000.0);
+            };
+            const auto track = measure (hostile.output);
+            const auto calmTrack = measure (calm.output);
+            std::vector<double> offCalm;
+            for (size_t i = 0; i < track.size(); ++i)
+                if (track[i] > 0.0 && calmTrack[i] > 0.0)
+                    offCalm.push_back (std::abs (centsBetween (track[i], calmTrack[i])));
+            ASSERT_GE (offCalm.size(), track.size() * 3 / 4) << "the voice is back";
+            std::sort (offCalm.begin(), offCalm.end());
+            // Measured at most 3 cents apart; an engine that had not come back
+            // would sing the uncorrected glide, 25 cents from a note in the median.
+            EXPECT_LT (offCalm[offCalm.size() / 2], 5.0) << "median distance from the calm run, cents";
         }
     }
 }
